@@ -1,7 +1,7 @@
 #include "digest.hpp"
 
 #include <sodium.h>
-#include <zlib.h>
+#include <zstd.h>
 
 namespace crdt::detail {
 
@@ -11,25 +11,27 @@ ChangeHash sha256(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::vector<std::uint8_t> deflate_bytes(std::span<const std::uint8_t> bytes) {
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::vector<std::uint8_t> out(size);
-  if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 1) != Z_OK) {
-    return {};
-  }
-  out.resize(size);
-  return out;
+void zstd_compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+  std::size_t at = out.size();
+  out.resize(at + ZSTD_compressBound(bytes.size()));
+  std::size_t size = ZSTD_compress(out.data() + at, out.size() - at, bytes.data(), bytes.size(), 1);
+  // Level 1 on a buffer sized by the bound cannot fail short of memory.
+  out.resize(ZSTD_isError(size) ? at : at + size);
 }
 
-std::optional<std::vector<std::uint8_t>> inflate_bytes(std::span<const std::uint8_t> bytes,
-                                                       std::size_t expected_size) {
-  // Deflate cannot expand more than about 1032:1; a larger claim is a lie.
-  if (expected_size > bytes.size() * 1032 + 1024) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> zstd_decompress(std::span<const std::uint8_t> bytes,
+                                                         std::size_t expected_size) {
+  // The frame states its size; believe it only within what a zstd frame can expand to
+  // (one 128 KiB block per 3 input bytes at the most).
+  unsigned long long claimed = ZSTD_getFrameContentSize(bytes.data(), bytes.size());
+  if (claimed != expected_size) return std::nullopt;
+  if (expected_size / (128 * 1024) > bytes.size() / 3 + 1) return std::nullopt;
+  if (ZSTD_findFrameCompressedSize(bytes.data(), bytes.size()) != bytes.size()) {
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> out(expected_size);
-  uLongf size = static_cast<uLongf>(expected_size);
-  uLong in_size = static_cast<uLong>(bytes.size());
-  int rc = uncompress2(out.data(), &size, bytes.data(), &in_size);
-  if (rc != Z_OK || size != expected_size || in_size != bytes.size()) return std::nullopt;
+  std::size_t size = ZSTD_decompress(out.data(), out.size(), bytes.data(), bytes.size());
+  if (ZSTD_isError(size) || size != expected_size) return std::nullopt;
   return out;
 }
 

@@ -1,4 +1,4 @@
-// SHA-256 and deflate, the two external codecs the file format uses.
+// SHA-256 and zstd, the two external codecs the file format uses.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,10 @@ namespace crdt::detail {
 
 ChangeHash sha256(std::span<const std::uint8_t> bytes);
 
-std::vector<std::uint8_t> deflate_bytes(std::span<const std::uint8_t> bytes);
-// None unless `bytes` inflates to exactly `expected_size` bytes.
-std::optional<std::vector<std::uint8_t>> inflate_bytes(std::span<const std::uint8_t> bytes,
-                                                       std::size_t expected_size);
+// Appends the compressed form of `bytes` to `out`.
+void zstd_compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);
+// None unless `bytes` is one zstd frame of exactly `expected_size` bytes.
+std::optional<std::vector<std::uint8_t>> zstd_decompress(std::span<const std::uint8_t> bytes,
+                                                         std::size_t expected_size);
 
 }  // namespace crdt::detail

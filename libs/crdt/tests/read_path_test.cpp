@@ -1,0 +1,274 @@
+// The read shortcuts (a cursor kept per list, an object lookup cache, prefix-compared map
+// keys) must never change what a read returns, whatever edits, merges and reloads happen
+// between reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crdt/document.hpp"
+
+namespace crdt {
+namespace {
+
+ActorId actor(std::uint8_t b) {
+  return *ActorId::from_bytes(std::vector<std::uint8_t>(16, b));
+}
+
+std::int64_t int_at(const Document& doc, const ObjId& list, std::size_t i) {
+  auto v = doc.get(list, i);
+  if (!v || !v->first.scalar()) return -1;
+  const auto* n = std::get_if<std::int64_t>(&v->first.scalar()->content);
+  return n ? *n : -1;
+}
+
+// Reading from the end down never reuses the previous position, so it goes through the
+// tree every time: the reference the cached walk is compared against.
+std::vector<std::int64_t> read_backwards(const Document& doc, const ObjId& list) {
+  std::vector<std::int64_t> out(doc.length(list));
+  for (std::size_t i = out.size(); i-- > 0;) out[i] = int_at(doc, list, i);
+  return out;
+}
+
+// Reads the way readers do (0, 1, 2, …), with some repeated and some skipped indices.
+void expect_walks_match(const Document& doc, const ObjId& list,
+                        const std::vector<std::int64_t>& model, std::mt19937& rng) {
+  ASSERT_EQ(doc.length(list), model.size());
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    ASSERT_EQ(int_at(doc, list, i), model[i]) << "walk at " << i;
+    if (rng() % 7 == 0) {
+      ASSERT_EQ(int_at(doc, list, i), model[i]) << "repeat at " << i;
+    }
+    if (rng() % 11 == 0 && i + 3 < model.size()) i += 2;
+  }
+  if (!model.empty()) {
+    std::size_t at = rng() % model.size();
+    EXPECT_EQ(int_at(doc, list, at), model[at]) << "jump to " << at;
+    EXPECT_FALSE(doc.get(list, model.size()).has_value());
+  }
+}
+
+// Local inserts, puts and deletes (single and in runs longer than a tree leaf) between
+// walks, checked against a plain vector.
+TEST(ReadPathTest, SequentialListReadsFollowLocalEdits) {
+  std::mt19937 rng(7);
+  Document doc(actor(1));
+  ObjId list = *doc.put_object(ROOT, "l", ObjType::List);
+  std::vector<std::int64_t> model;
+  std::int64_t next_value = 0;
+  for (int round = 0; round < 300; ++round) {
+    int edits = 1 + static_cast<int>(rng() % 20);
+    for (int e = 0; e < edits; ++e) {
+      std::size_t n = model.size();
+      switch (n == 0 ? 0 : rng() % 4) {
+        case 0: {
+          std::size_t at = rng() % (n + 1);
+          ASSERT_TRUE(doc.insert(list, at, next_value));
+          model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), next_value++);
+          break;
+        }
+        case 1: {
+          std::size_t at = rng() % n;
+          ASSERT_TRUE(doc.put(list, at, next_value));
+          model[at] = next_value++;
+          break;
+        }
+        case 2: {
+          std::size_t at = rng() % n;
+          ASSERT_TRUE(doc.remove(list, at));
+          model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+        }
+        default: {
+          // A run of tombstones wider than a leaf between two visible elements.
+          std::size_t at = rng() % n;
+          std::size_t run = std::min<std::size_t>(n - at, 1 + rng() % 150);
+          for (std::size_t k = 0; k < run; ++k) ASSERT_TRUE(doc.remove(list, at));
+          model.erase(model.begin() + static_cast<std::ptrdiff_t>(at),
+                      model.begin() + static_cast<std::ptrdiff_t>(at + run));
+          break;
+        }
+      }
+      // A read in the middle of edits leaves a cursor for the next edit to invalidate.
+      if (!model.empty() && rng() % 3 == 0) {
+        std::size_t at = rng() % model.size();
+        ASSERT_EQ(int_at(doc, list, at), model[at]);
+        if (at + 1 < model.size()) {
+          ASSERT_EQ(int_at(doc, list, at + 1), model[at + 1]);
+        }
+      }
+    }
+    // Keep the list long enough to span many leaves.
+    while (model.size() < 200) {
+      ASSERT_TRUE(doc.insert(list, model.size(), next_value));
+      model.push_back(next_value++);
+    }
+    expect_walks_match(doc, list, model, rng);
+    if (round % 50 == 0) doc.commit();
+  }
+}
+
+// Remote inserts and deletes arrive through merges and reloads, not through local writes;
+// a cursor left by a walk before them must not survive them.
+TEST(ReadPathTest, SequentialListReadsFollowMergesAndReloads) {
+  std::mt19937 rng(11);
+  Document a(actor(1));
+  ObjId list = *a.put_object(ROOT, "l", ObjType::List);
+  for (std::int64_t i = 0; i < 300; ++i) ASSERT_TRUE(a.insert(list, a.length(list), i));
+  Document b(actor(2));
+  ASSERT_TRUE(b.merge(a));
+  std::int64_t next_value = 1000;
+  auto edit = [&](Document& doc) {
+    for (int e = 0; e < 40; ++e) {
+      std::size_t n = doc.length(list);
+      if (n < 50 || rng() % 2 == 0) {
+        ASSERT_TRUE(doc.insert(list, rng() % (n + 1), next_value++));
+      } else if (rng() % 3 == 0) {
+        ASSERT_TRUE(doc.put(list, rng() % n, next_value++));
+      } else {
+        std::size_t at = rng() % n;
+        std::size_t run = std::min<std::size_t>(n - at, 1 + rng() % 80);
+        for (std::size_t k = 0; k < run; ++k) ASSERT_TRUE(doc.remove(list, at));
+      }
+    }
+  };
+  for (int round = 0; round < 40; ++round) {
+    // Walk both first, so both hold a cursor when the other side's changes land.
+    auto before_a = read_backwards(a, list);
+    expect_walks_match(a, list, before_a, rng);
+    auto before_b = read_backwards(b, list);
+    expect_walks_match(b, list, before_b, rng);
+    edit(a);
+    edit(b);
+    ASSERT_TRUE(a.merge(b));
+    ASSERT_TRUE(b.merge(a));
+    auto merged = read_backwards(a, list);
+    ASSERT_EQ(read_backwards(b, list), merged);
+    expect_walks_match(a, list, merged, rng);
+    expect_walks_match(b, list, merged, rng);
+    if (round % 10 == 9) {
+      auto loaded = Document::load(a.save());
+      ASSERT_TRUE(loaded);
+      expect_walks_match(*loaded, list, merged, rng);
+    }
+  }
+}
+
+// Text characters read by index, walking forward, across splices.
+TEST(ReadPathTest, SequentialTextReadsFollowSplices) {
+  std::mt19937 rng(3);
+  Document doc(actor(1));
+  ObjId text = *doc.put_object(ROOT, "t", ObjType::Text);
+  std::string model;
+  for (int round = 0; round < 200; ++round) {
+    std::size_t pos = rng() % (model.size() + 1);
+    std::size_t del = std::min<std::size_t>(model.size() - pos, rng() % 90);
+    std::string ins(rng() % 40, static_cast<char>('a' + rng() % 26));
+    ASSERT_TRUE(doc.splice_text(text, pos, del, ins));
+    model.replace(pos, del, ins);
+    ASSERT_EQ(doc.length(text), model.size());
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      auto v = doc.get(text, i);
+      ASSERT_TRUE(v);
+      ASSERT_EQ(std::get<std::string>(v->first.scalar()->content), model.substr(i, 1)) << i;
+    }
+  }
+}
+
+// Keys that tie on their first bytes, hold zero bytes or bytes above 0x7f, or are empty:
+// lookups and key order are bytewise, as if each key were compared whole.
+TEST(ReadPathTest, MapKeysWithSharedPrefixesAndOddBytesAreFoundExactly) {
+  const std::vector<std::string> keys = {
+      "",
+      std::string("\0", 1),
+      std::string("a\0", 2),
+      "a",
+      "abcdefgh",
+      "abcdefgh0",
+      "abcdefgh1",
+      std::string("abcdefgh\0", 9),
+      "abcdefg",
+      "abcdefgi",
+      "\xff",
+      "\xff\xff\xff\xff\xff\xff\xff\xff\xff",
+      "\x7f\x80",
+      "reactions",
+      "reference",
+      std::string(300, 'z'),
+  };
+  const std::vector<std::string> absent = {
+      "b",        "abcdefgh2", std::string("abcdefgh\0\0", 10), std::string("\0\0", 2),
+      "\xff\xff", "react",     std::string(299, 'z'),
+  };
+  std::vector<std::string> order = keys;
+  std::mt19937 rng(5);
+  std::shuffle(order.begin(), order.end(), rng);
+  Document doc(actor(1));
+  ObjId map = *doc.put_object(ROOT, "m", ObjType::Map);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    ASSERT_TRUE(doc.put(map, order[i], static_cast<std::int64_t>(i)));
+  }
+  auto check = [&](const Document& d, const char* where) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      auto v = d.get(map, order[i]);
+      ASSERT_TRUE(v) << where << ": key #" << i;
+      EXPECT_EQ(std::get<std::int64_t>(v->first.scalar()->content), static_cast<std::int64_t>(i))
+          << where << ": key #" << i;
+    }
+    for (const auto& k : absent) EXPECT_FALSE(d.get(map, k)) << where << ": " << k.size();
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> listed;
+    for (std::string_view k : d.keys(map)) listed.emplace_back(k);
+    EXPECT_EQ(listed, sorted) << where;
+  };
+  check(doc, "local");
+  auto loaded = Document::load(doc.save());
+  ASSERT_TRUE(loaded);
+  check(*loaded, "loaded");
+  Document replica(actor(2));
+  ASSERT_TRUE(replica.merge(doc));
+  check(replica, "replica");
+}
+
+// Two actors make objects with the same counter; lookups by id keep them apart however
+// they alternate, and an id of an unknown actor finds nothing.
+TEST(ReadPathTest, ObjectsWithEqualCountersFromTwoActorsStayApart) {
+  Document a(actor(1));
+  Document b(actor(2));
+  std::vector<ObjId> made_a, made_b;
+  for (int i = 0; i < 200; ++i) {
+    std::string key = "k" + std::to_string(i);
+    made_a.push_back(*a.put_object(ROOT, key, ObjType::Map));
+    made_b.push_back(*b.put_object(ROOT, key, i % 2 ? ObjType::Map : ObjType::List));
+    ASSERT_EQ(made_a.back().counter, made_b.back().counter);
+    ASSERT_TRUE(a.put(made_a.back(), "who", "a"));
+    // One op each side, so the counters stay in step.
+    if (i % 2) {
+      ASSERT_TRUE(b.put(made_b.back(), "who", "b"));
+    } else {
+      ASSERT_TRUE(b.insert(made_b.back(), 0, "b"));
+    }
+  }
+  ASSERT_TRUE(a.merge(b));
+  auto who = [&](const ObjId& id) {
+    auto v = a.get(id, "who");
+    return v ? std::get<std::string>(v->first.scalar()->content) : std::string("-");
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < 200; ++i) {
+      EXPECT_EQ(who(made_a[i]), "a") << i;
+      EXPECT_EQ(who(made_b[i]), i % 2 ? "b" : "-") << i;
+      EXPECT_EQ(a.object_type(made_b[i]), i % 2 ? ObjType::Map : ObjType::List) << i;
+      EXPECT_EQ(a.object_type(made_a[i]), ObjType::Map) << i;
+      ObjId stranger{made_a[i].counter, actor(9)};
+      EXPECT_FALSE(a.object_type(stranger)) << i;
+      EXPECT_EQ(a.length(stranger), 0u) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace crdt

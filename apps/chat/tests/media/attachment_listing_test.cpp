@@ -181,6 +181,10 @@ TEST(AttachmentListing, WalksAndSortsRealTrees) {
         walk_dir(root, true, w);
         return std::to_string(w.size()) + "\n" + describe(root, list_files_sorted(root));
       });
+      // Unlocked again, or a user other than root could not remove the tree.
+      for (const Node& node : row.tree) {
+        if (node.kind == Node::Locked) ::chmod((root / node.path).c_str(), 0755);
+      }
       ASSERT_TRUE(seen.has_value()) << "could not look as an unprivileged user";
       EXPECT_EQ(*seen, std::to_string(row.walked_count) + "\n" + row.listed);
       continue;

@@ -7,6 +7,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <sstream>
@@ -24,27 +25,38 @@
 
 namespace chat::media::testing {
 
-// The simulated backend, plus a record of the tickets it was handed, of every frame it was
-// given, and frames a test wants it to have received.
+// A backend (the simulated one unless given another) that records the tickets it was handed
+// and every frame it was given, keeps its own bookkeeping, and also delivers frames a test
+// wants it to have received.
 class RecordingBackend final : public MediaBackend {
  public:
-  bool is_networked() const override { return false; }
-  std::optional<std::string> local_ticket() const override { return inner.local_ticket(); }
+  explicit RecordingBackend(std::unique_ptr<MediaBackend> backend = simulated_media_backend())
+      : inner(std::move(backend)) {}
+
+  bool is_networked() const override { return inner->is_networked(); }
+  std::optional<std::string> local_ticket() const override { return inner->local_ticket(); }
   bool connect_peer(std::string_view ticket) override {
     connected.emplace_back(ticket);
-    return inner.connect_peer(ticket);
+    return inner->connect_peer(ticket);
   }
-  void publish_kind(MediaKind kind) override { inner.publish_kind(kind); }
-  void unpublish_kind(MediaKind kind) override { inner.unpublish_kind(kind); }
+  void publish_kind(MediaKind kind) override {
+    book.publish(kind);
+    inner->publish_kind(kind);
+  }
+  void unpublish_kind(MediaKind kind) override {
+    book.unpublish(kind);
+    inner->unpublish_kind(kind);
+  }
   void subscribe(std::string user_id, MediaKind kind) override {
-    inner.subscribe(std::move(user_id), kind);
+    book.subscribe(user_id, kind);
+    inner->subscribe(std::move(user_id), kind);
   }
   bool send_frame(MediaFrame frame) override {
     sent.push_back(frame);
-    return inner.send_frame(std::move(frame));
+    return inner->send_frame(std::move(frame));
   }
   std::vector<MediaFrame> poll_frames() override {
-    auto frames = inner.poll_frames();
+    auto frames = inner->poll_frames();
     while (!incoming.empty() && frames.size() < kMaxPolledFrames) {
       frames.push_back(std::move(incoming.front()));
       incoming.pop_front();
@@ -52,12 +64,13 @@ class RecordingBackend final : public MediaBackend {
     return frames;
   }
 
-  const std::vector<MediaKind>& published() const { return inner.bookkeeping().published; }
+  const std::vector<MediaKind>& published() const { return book.published; }
   bool is_published(MediaKind kind) const {
     return std::find(published().begin(), published().end(), kind) != published().end();
   }
 
-  SimulatedMediaBackend inner;
+  std::unique_ptr<MediaBackend> inner;
+  MediaBookkeeping book;
   std::vector<std::string> connected;
   std::vector<MediaFrame> sent;
   std::deque<MediaFrame> incoming;
@@ -95,8 +108,10 @@ inline audio::PipelineDescriptions absent_pipelines() {
 }
 
 struct CallRig {
-  explicit CallRig(std::string user = "u_me")
+  explicit CallRig(std::string user = "u_me",
+                   std::unique_ptr<MediaBackend> inner = simulated_media_backend())
       : local_user(std::move(user)),
+        backend(std::make_unique<RecordingBackend>(std::move(inner))),
         log_sink(std::make_shared<spdlog::sinks::ostream_sink_st>(log)),
         host(std::make_shared<spdlog::logger>("call-test", log_sink)) {}
 
@@ -134,13 +149,13 @@ struct CallRig {
   }
 
   std::string local_user;
+  std::unique_ptr<RecordingBackend> backend;
   std::ostringstream log;
   std::shared_ptr<spdlog::sinks::ostream_sink_st> log_sink;
   crdt::Document doc;
   vesk_ui::ActionHost host;
   CallDispatch road = action_road(host, doc);
   std::vector<actions::ChatAction> dispatched;
-  std::unique_ptr<RecordingBackend> backend = std::make_unique<RecordingBackend>();
   vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
   audio::ChimeState chimes{};
   audio::PipelineDescriptions pipelines = test_pipelines();

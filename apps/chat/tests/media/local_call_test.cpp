@@ -227,7 +227,7 @@ TEST(LocalCall, PeersWithATicketAreConnectedAndSubscribedInParticipantOrder) {
   auto ctx = rig.context();
   join_voice_channel(rig.call, ctx, "v1");
   EXPECT_EQ(rig.backend->connected, (std::vector<std::string>{"ticket-d", "ticket-b"}));
-  const auto& subscriptions = rig.backend->inner.bookkeeping().subscriptions;
+  const auto& subscriptions = rig.backend->book.subscriptions;
   EXPECT_EQ(subscriptions, (std::vector<std::pair<std::string, MediaKind>>{
                                {"u_d", MediaKind::Microphone}, {"u_b", MediaKind::Microphone}}));
 

@@ -48,8 +48,7 @@ H264Encoder::H264Encoder(H264Encoder&&) noexcept = default;
 H264Encoder& H264Encoder::operator=(H264Encoder&&) noexcept = default;
 H264Encoder::~H264Encoder() = default;
 
-std::optional<H264Encoder> H264Encoder::create(int width, int height, std::uint32_t fps,
-                                               VideoContent content) {
+std::optional<H264Encoder> H264Encoder::create(int width, int height, std::uint32_t fps) {
   if (!valid_side(width) || !valid_side(height) || fps == 0 || fps > 240) return std::nullopt;
   ISVCEncoder* raw = nullptr;
   if (WelsCreateSVCEncoder(&raw) != 0 || raw == nullptr) return std::nullopt;
@@ -60,8 +59,9 @@ std::optional<H264Encoder> H264Encoder::create(int width, int height, std::uint3
 
   SEncParamExt params{};
   encoder->GetDefaultParams(&params);
-  params.iUsageType =
-      content == VideoContent::Screen ? SCREEN_CONTENT_REAL_TIME : CAMERA_VIDEO_REAL_TIME;
+  // Real-time camera mode for the screen too: about half the encoder time of the screen
+  // content mode, on the main thread's frame budget.
+  params.iUsageType = CAMERA_VIDEO_REAL_TIME;
   params.iPicWidth = width;
   params.iPicHeight = height;
   params.iTargetBitrate = target_bitrate(width, height, fps);

@@ -40,7 +40,7 @@ std::optional<ChunkHeader> parse_chunk_header(std::span<const std::uint8_t> chun
 
 std::optional<VideoStreamSender> VideoStreamSender::create(int width, int height,
                                                            std::uint32_t fps) {
-  auto encoder = H264Encoder::create(width, height, fps, VideoContent::Screen);
+  auto encoder = H264Encoder::create(width, height, fps);
   if (!encoder) return std::nullopt;
   const auto interval =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));

@@ -25,14 +25,11 @@ inline constexpr std::chrono::seconds kKeyframeInterval{2};
 // Sides beyond this are refused by the encoder and dropped by the decoders.
 inline constexpr int kMaxVideoSide = 4096;
 
-enum class VideoContent : std::uint8_t { Camera, Screen };
-
 class H264Encoder {
  public:
   // None when the size is not even and within 16..kMaxVideoSide, the rate is 0, or openh264
   // refuses its parameters.
-  static std::optional<H264Encoder> create(int width, int height, std::uint32_t fps,
-                                           VideoContent content = VideoContent::Camera);
+  static std::optional<H264Encoder> create(int width, int height, std::uint32_t fps);
   H264Encoder(H264Encoder&&) noexcept;
   H264Encoder& operator=(H264Encoder&&) noexcept;
   ~H264Encoder();

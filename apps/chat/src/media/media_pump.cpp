@@ -54,7 +54,7 @@ void pump_microphone(LocalCall& call, CallMedia& media, CallContext& ctx) {
 void pump_camera(LocalCall& call, CallMedia& media, CallContext& ctx,
                  vesk_callstream::Clock::time_point now) {
   if (call.audio_only || !can_write(ctx.permissions)) {
-    if (media.camera_capture || media.camera_encoder) drop_camera(media, &ctx.self_view);
+    drop_camera(media, &ctx.self_view);
     return;
   }
   if (!media.camera_capture) {
@@ -91,26 +91,15 @@ void pump_screen(LocalCall& call, CallMedia& media, CallContext& ctx,
 }
 
 // Whether the frame is newer than the last accepted one of its sender and kind; a frame at
-// sequence 0 and time 0 restarts the sender's stream. Records what it accepts.
+// sequence 0 and time 0 restarts the sender's stream. Records what it accepts (a frame is
+// only refused where an entry exists, so the entry made here is always used).
 bool accept_fresh(CallMedia& media, const MediaFrame& frame) {
-  auto entry = media.frame_freshness.find(frame.sender);
-  std::optional<std::uint64_t>* last = entry == media.frame_freshness.end()
-                                           ? nullptr
-                                           : &entry->second[static_cast<std::size_t>(frame.kind)];
+  std::optional<std::uint64_t>& last = media.frame_freshness.try_emplace(frame.sender)
+                                           .first->second[static_cast<std::size_t>(frame.kind)];
   const bool restart = frame.sequence == 0 && frame.timestamp == MediaTimestamp{};
-  if (!restart && last && *last && frame.sequence <= **last) return false;
-  if (!last) {
-    last = &media.frame_freshness[frame.sender][static_cast<std::size_t>(frame.kind)];
-  }
-  *last = frame.sequence;
+  if (!restart && last && frame.sequence <= *last) return false;
+  last = frame.sequence;
   return true;
-}
-
-template <class Value>
-Value& entry_for(SenderMap<Value>& map, const std::string& sender) {
-  auto found = map.find(sender);
-  if (found != map.end()) return found->second;
-  return map.try_emplace(sender).first->second;
 }
 
 void play_or_decode(const LocalCall& call, CallMedia& media, CallContext& ctx, MediaFrame& frame) {
@@ -121,18 +110,18 @@ void play_or_decode(const LocalCall& call, CallMedia& media, CallContext& ctx, M
       if (media.playback) media.playback->push_audio_packet(frame.payload);
       return;
     case MediaKind::Camera: {
-      auto decoded = entry_for(media.decoders, frame.sender).decode(frame.payload);
+      auto decoded = media.decoders.try_emplace(frame.sender).first->second.decode(frame.payload);
       if (!decoded.ok() || !decoded.value()) return;
       if (auto image = vesk_ui::image_from_video_picture(*decoded.value())) {
-        entry_for(media.camera_frames, frame.sender) = std::move(image);
+        media.camera_frames.insert_or_assign(frame.sender, std::move(image));
       }
       return;
     }
     case MediaKind::ScreenSharing: {
-      auto pictures = entry_for(media.receivers, frame.sender).push(frame.payload);
+      auto pictures = media.receivers.try_emplace(frame.sender).first->second.push(frame.payload);
       if (pictures.empty()) return;
       if (auto image = vesk_ui::image_from_video_picture(pictures.back())) {
-        entry_for(media.screen_frames, frame.sender) = std::move(image);
+        media.screen_frames.insert_or_assign(frame.sender, std::move(image));
       }
       return;
     }

@@ -46,7 +46,7 @@ bool is_plain_up_arrow(const vesk_ui::InputEvent& event, vesk_ui::Modifiers modi
 }  // namespace
 
 bool can_write(const vesk_ui::PermissionContext& permissions) {
-  return permissions.check({.kind = 0, .access_level = 2});
+  return permissions.check({vesk_ui::PermissionKind::Workspace, vesk_ui::AccessLevel::Write});
 }
 
 std::int64_t now_secs(std::chrono::system_clock::time_point now) {

@@ -322,6 +322,7 @@ void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modif
 bool perform_semantic_action(ChatApp& app, std::string_view element_id,
                              const vesk_ui::SemanticAction& action, crdt::Document& doc,
                              vesk_ui::ToolkitCtx& /*ctx*/) {
+  using Kind = vesk_ui::SemanticActionKind;
   if (element_id.starts_with(vesk_ui::ContextMenu::kItemIdPrefix)) {
     std::optional<vesk_ui::ContextMenu> menu = std::exchange(app.context_menu, std::nullopt);
     if (!menu) return false;
@@ -336,7 +337,7 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
   const HitTarget target = found->target;
 
   if (is_text_input_target(target)) {
-    if (action.kind == 7 || action.kind == 8) {
+    if (action.kind == Kind::ReplaceText || action.kind == Kind::ClearText) {
       vesk_ui::TextInput* input = nullptr;
       std::optional<std::string> draft_key;
       if (std::holds_alternative<hit::FocusRename>(target)) {
@@ -364,13 +365,13 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
       sync_input_states(app);
       return true;
     }
-    if (action.kind == 0 || action.kind == 1) {
+    if (action.kind == Kind::ActivateAny || action.kind == Kind::ActivateTextInput) {
       activate_target(app, target, doc);
       return true;
     }
     return false;
   }
-  if (action.kind == 0 || action.kind == 2) {
+  if (action.kind == Kind::ActivateAny || action.kind == Kind::ActivateOther) {
     activate_target(app, target, doc);
     return true;
   }

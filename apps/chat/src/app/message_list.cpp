@@ -224,7 +224,8 @@ void draw_empty_conversation(const ChatApp& app, vesk_ui::Scene& scene, vesk_ui:
   const doc::Channel* channel = find_channel(app, app.view.current_conversation);
   const std::string title = "#" + (channel ? channel->name : std::string());
   centred(title, 20, 3, theme.text_primary, cy + 46);
-  const bool can_write = app.permissions.check({0, 2});
+  const bool can_write =
+      app.permissions.check({vesk_ui::PermissionKind::Workspace, vesk_ui::AccessLevel::Write});
   const std::string line =
       can_write ? "This is the start of " + title + ". Write the first message to begin."
                 : "There are no messages in " + title + " yet.";

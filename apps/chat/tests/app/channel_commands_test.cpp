@@ -49,7 +49,7 @@ TEST(ChannelCommands, MovesRenamesAndRefusesChangesWithoutPermission) {
   ASSERT_EQ(moved.size(), before.size());
   EXPECT_NE(moved.back(), "c_other");
 
-  f.app->permissions = vesk_ui::PermissionContext::up_to(1);
+  f.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
   perform_channel_command(*f.app, "c_other", static_cast<std::uint8_t>(ChannelCommand::Delete),
                           f.doc);
   EXPECT_NE(find_channel(*f.app, "c_other"), nullptr);

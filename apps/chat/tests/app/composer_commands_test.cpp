@@ -61,7 +61,8 @@ TEST(ComposerCommands, SendIsRefusedWithoutPermissionOrText) {
     ComposerFixture f;
     doc::set_draft_text(f.doc, f.conversation, c.draft);
     refresh_view(*f.app, f.doc);
-    if (!c.may_write) f.app->permissions = vesk_ui::PermissionContext::up_to(1);
+    if (!c.may_write)
+      f.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
     f.app->scroll_offset = 80;
     const std::size_t before = f.messages().size();
     send_composer_message(*f.app, f.doc);
@@ -73,7 +74,7 @@ TEST(ComposerCommands, SendIsRefusedWithoutPermissionOrText) {
 
 TEST(ComposerCommands, ViewOnlyUserCannotTypeIntoTheComposer) {
   ComposerFixture f;
-  f.app->permissions = vesk_ui::PermissionContext::up_to(1);
+  f.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
   f.type("x");
   f.key(NamedKey::Enter);
   EXPECT_EQ(f.app->composer.text(), "");

@@ -101,7 +101,7 @@ TEST(ComposerPanel, ViewOnlyUserSeesNoticesInsteadOfComposers) {
   f.app->open_thread = "m_concept";
   f.app->details_anim.user_override = true;
   f.app->composer.set_focused(true);
-  f.app->permissions = vesk_ui::PermissionContext::up_to(1);
+  f.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
   f.draw();
   EXPECT_EQ(f.composer_targets(), std::vector<std::string>{"CloseThread"});
   EXPECT_FALSE(f.app->composer.focused());

@@ -46,7 +46,8 @@ TEST(EditCommands, OnlyOwnShownMessagesCanBeEditedAndOnlyWithPermission) {
   };
   for (const Case& c : cases) {
     ComposerFixture f;
-    if (!c.may_write) f.app->permissions = vesk_ui::PermissionContext::up_to(1);
+    if (!c.may_write)
+      f.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
     begin_message_edit(*f.app, c.id);
     EXPECT_EQ(f.app->editing_message, std::nullopt) << c.what;
     EXPECT_EQ(f.app->edit_input.text(), "") << c.what;

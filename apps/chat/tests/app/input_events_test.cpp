@@ -195,7 +195,8 @@ TEST(InputEvents, RowSwipeResolvesForThePressedRowOnRelease) {
     doc::create_channel(f.doc, f.app->view.current_workspace, "", "c_other", "other",
                         doc::ChannelKind::Text);
     refresh_view(*f.app, f.doc);
-    if (!c.may_write) f.app->permissions = vesk_ui::PermissionContext::up_to(1);
+    if (!c.may_write)
+      f.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
     push_hit_region(f.app->hit_regions, {0, 100, 300, 130}, hit::Channel{"c_other"});
     push_hit_region(f.app->hit_regions, {400, 0, 800, 800}, hit::Send{});
     f.event(PointerMoved{200, 110});
@@ -214,26 +215,33 @@ TEST(InputEvents, RowSwipeResolvesForThePressedRowOnRelease) {
 }
 
 TEST(InputEvents, SemanticActionsReachElementsByIdOnly) {
+  using Kind = vesk_ui::SemanticActionKind;
   ComposerFixture f;
   push_hit_region(f.app->hit_regions, {0, 0, 10, 10}, hit::FocusMain{});
   push_hit_region(f.app->hit_regions, {0, 0, 10, 10}, hit::JumpToLatest{});
   f.app->scroll_offset = 40;
   f.app->follow_latest = false;
 
-  EXPECT_FALSE(f.app->perform_semantic_action("chat.nothing", {0, {}}, f.doc, f.ctx));
-  EXPECT_FALSE(f.app->perform_semantic_action("context-menu:item:0", {0, {}}, f.doc, f.ctx));
-  EXPECT_FALSE(f.app->perform_semantic_action("chat.jump-to-latest", {1, {}}, f.doc, f.ctx));
+  EXPECT_FALSE(
+      f.app->perform_semantic_action("chat.nothing", {Kind::ActivateAny, {}}, f.doc, f.ctx));
+  EXPECT_FALSE(
+      f.app->perform_semantic_action("context-menu:item:0", {Kind::ActivateAny, {}}, f.doc, f.ctx));
+  EXPECT_FALSE(f.app->perform_semantic_action("chat.jump-to-latest", {Kind::ActivateTextInput, {}},
+                                              f.doc, f.ctx));
   EXPECT_EQ(f.app->scroll_offset, 40);
 
-  EXPECT_TRUE(f.app->perform_semantic_action("chat.jump-to-latest", {2, {}}, f.doc, f.ctx));
+  EXPECT_TRUE(f.app->perform_semantic_action("chat.jump-to-latest", {Kind::ActivateOther, {}},
+                                             f.doc, f.ctx));
   EXPECT_EQ(f.app->scroll_offset, 0);
   EXPECT_TRUE(f.app->follow_latest);
 
   // A text edit of the composer becomes its draft.
-  EXPECT_TRUE(f.app->perform_semantic_action("chat.composer", {7, "said aloud"}, f.doc, f.ctx));
+  EXPECT_TRUE(f.app->perform_semantic_action("chat.composer", {Kind::ReplaceText, "said aloud"},
+                                             f.doc, f.ctx));
   EXPECT_EQ(f.draft(f.conversation), "said aloud");
   EXPECT_EQ(f.app->composer.text(), "said aloud");
-  EXPECT_FALSE(f.app->perform_semantic_action("chat.composer", {3, {}}, f.doc, f.ctx));
+  EXPECT_FALSE(
+      f.app->perform_semantic_action("chat.composer", {static_cast<Kind>(3), {}}, f.doc, f.ctx));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_view_records.hpp"
-#include "app/hit_target.hpp"
+#include "app/input/hit_target.hpp"
 #include "app/identity.hpp"
 #include "app/input_state.hpp"
 #include "app/pane_animation.hpp"

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "app/input_events.hpp"
+#include "app/input/input_events.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"
 #include "doc/readers.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/chat_view.hpp"
-#include "app/composer_commands.hpp"
+#include "app/input/composer_commands.hpp"
 #include "doc/people.hpp"
 #include "doc/repair.hpp"
 #include "doc/seeds.hpp"

@@ -4,8 +4,12 @@
 #include <string_view>
 #include <type_traits>
 
+#include <vesk_ui/quoted.hpp>
+
 namespace chat::app {
 namespace {
+
+using vesk_ui::quoted;
 
 constexpr std::array<std::string_view, 37> kNames = {
     "Inbox",          "CurrentContext", "Channel",        "VoiceChannel",
@@ -19,16 +23,6 @@ constexpr std::array<std::string_view, 37> kNames = {
     "CallExpand",     "CallLeave",      "ToggleLeftFlap", "ToggleRightFlap",
     "Dismiss",
 };
-
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
 
 std::string number(double v) {
   // Whole numbers keep one decimal so a point reads as floating point ("12.0").

@@ -5,18 +5,51 @@
 #include <variant>
 
 #include "actions/dispatch.hpp"
-#include "app/input/channel_commands.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
+#include "app/draw/window_layout.hpp"
+#include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/input_events.hpp"
-#include "app/draw/window_layout.hpp"
 
 namespace chat::app {
 namespace {
 
-void show_conversation(ChatApp& app, const hit::Channel& target, crdt::Document& doc) {
+namespace A = actions::chat_action;
+
+template <typename Variant>
+void dispatch(ChatApp& app, crdt::Document& doc, Variant change) {
+  actions::dispatch_chat_action(app, doc, actions::ChatAction{std::move(change)});
+}
+
+// The opposite of where the pane is heading now.
+void toggle_pane(PaneAnimation& anim, bool compact) {
+  const bool target = anim.user_override ? *anim.user_override : (compact ? false : anim.shown);
+  anim.user_override = !target;
+}
+
+// One handler per target, in the targets' order, found by overload: a target without one does
+// not compile.
+
+void perform(ChatApp& app, const hit::Inbox&, crdt::Document&) {
+  app.inbox_view = true;
+  app.open_thread.reset();
+  app.composer_focus = ComposerFocus::Main;
+}
+
+void perform(ChatApp& app, const hit::CurrentContext&, crdt::Document&) {
+  app.inbox_view = false;
+  if (app.view.current_workspace == app.view.selected_workspace) return;
+  app.view.current_workspace = app.view.selected_workspace;
+  app.open_thread.reset();
+  app.scroll_offset = 0;
+  app.composer_focus = ComposerFocus::Main;
+  app.follow_latest = true;
+  app.view.current_conversation.clear();
+}
+
+void perform(ChatApp& app, const hit::Channel& target, crdt::Document& doc) {
   if (const doc::Channel* channel = find_channel(app, target.id)) {
     // Joining a voice conversation belongs to the call code.
     if (channel->kind == doc::ChannelKind::Voice) return;
@@ -32,14 +65,7 @@ void show_conversation(ChatApp& app, const hit::Channel& target, crdt::Document&
   mark_current_channel_read(app, doc, MessageCount::FromFreshView);
 }
 
-namespace A = actions::chat_action;
-
-template <typename Variant>
-void dispatch(ChatApp& app, crdt::Document& doc, Variant change) {
-  actions::dispatch_chat_action(app, doc, actions::ChatAction{std::move(change)});
-}
-
-void toggle_category(ChatApp& app, const hit::CategoryToggle& target, crdt::Document& doc) {
+void perform(ChatApp& app, const hit::CategoryToggle& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
   const doc::Category* category = find_category(app, target.id);
   dispatch(app, doc,
@@ -47,7 +73,7 @@ void toggle_category(ChatApp& app, const hit::CategoryToggle& target, crdt::Docu
 }
 
 // A new conversation or category starts in the rename box under its first name.
-void add_channel(ChatApp& app, const hit::AddChannel& target, crdt::Document& doc) {
+void perform(ChatApp& app, const hit::AddChannel& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
   const std::string id = new_channel_id();
   dispatch(app, doc,
@@ -57,7 +83,7 @@ void add_channel(ChatApp& app, const hit::AddChannel& target, crdt::Document& do
   begin_rename(app, {RenameTarget::Kind::Conversation, id});
 }
 
-void add_category(ChatApp& app, const hit::AddCategory& target, crdt::Document& doc) {
+void perform(ChatApp& app, const hit::AddCategory& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
   const std::string id = new_category_id();
   dispatch(app, doc, A::CreateCategory{target.id, id, "New Category"});
@@ -65,7 +91,16 @@ void add_category(ChatApp& app, const hit::AddCategory& target, crdt::Document& 
   begin_rename(app, {RenameTarget::Kind::Category, id});
 }
 
-void toggle_thread(ChatApp& app, const hit::OpenThread& target) {
+void perform(ChatApp& app, const hit::FocusRename&, crdt::Document&) {
+  sync_input_states(app);
+}
+
+void perform(ChatApp& app, const hit::Reaction& target, crdt::Document& doc) {
+  if (!can_write(app.permissions)) return;
+  actions::dispatch_chat_action(app, doc, toggle_reaction_action(app, target.msg, target.emoji));
+}
+
+void perform(ChatApp& app, const hit::OpenThread& target, crdt::Document&) {
   if (app.open_thread == target.id) {
     app.open_thread.reset();
     app.composer_focus = ComposerFocus::Main;
@@ -76,13 +111,59 @@ void toggle_thread(ChatApp& app, const hit::OpenThread& target) {
   app.details_anim.user_override = true;
 }
 
-// The opposite of where the pane is heading now.
-void toggle_pane(PaneAnimation& anim, bool compact) {
-  const bool target = anim.user_override ? *anim.user_override : (compact ? false : anim.shown);
-  anim.user_override = !target;
+// A press on the message's menu opens it with the input events; activating it does no more.
+void perform(ChatApp&, const hit::MessageMenu&, crdt::Document&) {}
+
+void perform(ChatApp& app, const hit::EditSave&, crdt::Document& doc) {
+  commit_message_edit(app, doc);
 }
 
-void dismiss(ChatApp& app) {
+void perform(ChatApp& app, const hit::EditCancel&, crdt::Document&) {
+  cancel_message_edit(app);
+}
+
+void perform(ChatApp& app, const hit::FocusEdit&, crdt::Document&) {
+  sync_input_states(app);
+}
+
+void perform(ChatApp& app, const hit::FocusMain&, crdt::Document&) {
+  app.composer_focus = ComposerFocus::Main;
+  sync_input_states(app);
+}
+
+void perform(ChatApp& app, const hit::FocusThread&, crdt::Document&) {
+  app.composer_focus = ComposerFocus::Thread;
+  sync_input_states(app);
+}
+
+void perform(ChatApp& app, const hit::Send&, crdt::Document& doc) {
+  send_composer_message(app, doc);
+}
+
+void perform(ChatApp& app, const hit::JumpToLatest&, crdt::Document&) {
+  app.scroll_offset = 0;
+  app.follow_latest = true;
+}
+
+void perform(ChatApp& app, const hit::CloseThread&, crdt::Document&) {
+  app.open_thread.reset();
+  app.composer_focus = ComposerFocus::Main;
+}
+
+// A press on the handle drags the floating call with the input events; activating it does no
+// more.
+void perform(ChatApp&, const hit::CallDragHandle&, crdt::Document&) {}
+
+void perform(ChatApp& app, const hit::ToggleLeftFlap&, crdt::Document&) {
+  toggle_pane(app.nav_anim, app.compact_nav);
+}
+
+void perform(ChatApp& app, const hit::ToggleRightFlap&, crdt::Document&) {
+  toggle_pane(app.details_anim, app.compact_details);
+}
+
+// Closes the first of what is open over the conversation.
+void perform(ChatApp& app, const hit::Dismiss&, crdt::Document&) {
   if (app.compact_nav && app.nav_anim.user_override == true) {
     app.nav_anim.user_override = false;
   } else if (app.compact_details && app.details_anim.user_override == true) {
@@ -90,74 +171,29 @@ void dismiss(ChatApp& app) {
   }
 }
 
+template <typename T, typename... Targets>
+concept OneOf = (std::is_same_v<T, Targets> || ...);
+
+// Targets whose subsystems the window does not have yet (the call, the emoji and attachment
+// pickers, the edit history): activating one does only what every activation does. Each leaves
+// this list when its subsystem brings its handler.
+template <typename T>
+concept AwaitsItsSubsystem =
+    OneOf<T, hit::VoiceChannel, hit::AddReaction, hit::EditHistory, hit::EmojiChoice,
+          hit::ComposerEmoji, hit::Attach, hit::AttachPick, hit::StartCall,
+          hit::CallParticipantsToggle, hit::CallMute, hit::CallDeafen, hit::CallAudioOnly,
+          hit::CallShareScreen, hit::CallExpand, hit::CallLeave>;
+
+template <AwaitsItsSubsystem T>
+void perform(ChatApp&, const T&, crdt::Document&) {}
+
 }  // namespace
 
 void activate_target(ChatApp& app, const HitTarget& target, crdt::Document& doc) {
   app.revealed_message.reset();
   app.reveal_pending = false;
   app.context_menu.reset();
-
-  std::visit(
-      [&](const auto& t) {
-        using T = std::decay_t<decltype(t)>;
-        if constexpr (std::is_same_v<T, hit::Inbox>) {
-          app.inbox_view = true;
-          app.open_thread.reset();
-          app.composer_focus = ComposerFocus::Main;
-        } else if constexpr (std::is_same_v<T, hit::CurrentContext>) {
-          app.inbox_view = false;
-          if (app.view.current_workspace != app.view.selected_workspace) {
-            app.view.current_workspace = app.view.selected_workspace;
-            app.open_thread.reset();
-            app.scroll_offset = 0;
-            app.composer_focus = ComposerFocus::Main;
-            app.follow_latest = true;
-            app.view.current_conversation.clear();
-          }
-        } else if constexpr (std::is_same_v<T, hit::Channel>) {
-          show_conversation(app, t, doc);
-        } else if constexpr (std::is_same_v<T, hit::CategoryToggle>) {
-          toggle_category(app, t, doc);
-        } else if constexpr (std::is_same_v<T, hit::AddChannel>) {
-          add_channel(app, t, doc);
-        } else if constexpr (std::is_same_v<T, hit::AddCategory>) {
-          add_category(app, t, doc);
-        } else if constexpr (std::is_same_v<T, hit::FocusRename> ||
-                             std::is_same_v<T, hit::FocusEdit>) {
-          sync_input_states(app);
-        } else if constexpr (std::is_same_v<T, hit::Reaction>) {
-          if (can_write(app.permissions)) {
-            actions::dispatch_chat_action(app, doc, toggle_reaction_action(app, t.msg, t.emoji));
-          }
-        } else if constexpr (std::is_same_v<T, hit::OpenThread>) {
-          toggle_thread(app, t);
-        } else if constexpr (std::is_same_v<T, hit::EditSave>) {
-          commit_message_edit(app, doc);
-        } else if constexpr (std::is_same_v<T, hit::EditCancel>) {
-          cancel_message_edit(app);
-        } else if constexpr (std::is_same_v<T, hit::FocusMain>) {
-          app.composer_focus = ComposerFocus::Main;
-          sync_input_states(app);
-        } else if constexpr (std::is_same_v<T, hit::FocusThread>) {
-          app.composer_focus = ComposerFocus::Thread;
-          sync_input_states(app);
-        } else if constexpr (std::is_same_v<T, hit::Send>) {
-          send_composer_message(app, doc);
-        } else if constexpr (std::is_same_v<T, hit::JumpToLatest>) {
-          app.scroll_offset = 0;
-          app.follow_latest = true;
-        } else if constexpr (std::is_same_v<T, hit::CloseThread>) {
-          app.open_thread.reset();
-          app.composer_focus = ComposerFocus::Main;
-        } else if constexpr (std::is_same_v<T, hit::ToggleLeftFlap>) {
-          toggle_pane(app.nav_anim, app.compact_nav);
-        } else if constexpr (std::is_same_v<T, hit::ToggleRightFlap>) {
-          toggle_pane(app.details_anim, app.compact_details);
-        } else if constexpr (std::is_same_v<T, hit::Dismiss>) {
-          dismiss(app);
-        }
-      },
-      target);
+  std::visit([&](const auto& t) { perform(app, t, doc); }, target);
   refresh_view(app, doc);
 }
 

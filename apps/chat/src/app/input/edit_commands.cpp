@@ -7,8 +7,8 @@
 #include "actions/dispatch.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
-#include "app/input/composer_commands.hpp"
 #include "app/draft_keys.hpp"
+#include "app/input/composer_commands.hpp"
 #include "app/input/input_events.hpp"
 #include "app/white_space.hpp"
 

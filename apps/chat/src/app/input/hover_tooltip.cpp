@@ -6,8 +6,8 @@
 
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
-#include "app/white_space.hpp"
 #include "app/draw/window_layout.hpp"
+#include "app/white_space.hpp"
 
 namespace chat::app {
 namespace {

@@ -5,12 +5,12 @@
 #include <utility>
 #include <variant>
 
-#include "app/input/activate_target.hpp"
-#include "app/input/channel_commands.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
-#include "app/input/composer_commands.hpp"
 #include "app/draft_keys.hpp"
+#include "app/input/activate_target.hpp"
+#include "app/input/channel_commands.hpp"
+#include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/hover_tooltip.hpp"
 #include "app/input/input_rules.hpp"
@@ -35,10 +35,7 @@ bool activates_focus(const vesk_ui::KeyEvent& key) {
 }
 
 bool is_text_input_target(const HitTarget& target) {
-  return std::holds_alternative<hit::FocusRename>(target) ||
-         std::holds_alternative<hit::FocusEdit>(target) ||
-         std::holds_alternative<hit::FocusMain>(target) ||
-         std::holds_alternative<hit::FocusThread>(target);
+  return hit_target_role(target) == hit::Role::TextInput;
 }
 
 // The popups that keep typing away from the composer. The pickers arrive with their own code.
@@ -266,11 +263,7 @@ std::vector<SemanticTarget> semantic_targets(const ChatApp& app) {
   std::vector<SemanticTarget> elements;
   std::unordered_set<std::string> seen;
   for (const HitRegion& region : app.hit_regions) {
-    if (std::holds_alternative<hit::MessageMenu>(region.target) ||
-        std::holds_alternative<hit::CallDragHandle>(region.target) ||
-        std::holds_alternative<hit::Dismiss>(region.target)) {
-      continue;
-    }
+    if (hit_target_role(region.target) == hit::Role::Control) continue;
     std::string id = hit_target_id(region.target);
     if (!seen.insert(id).second) continue;
     elements.push_back(

@@ -20,8 +20,8 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_view_records.hpp"
-#include "app/input/hit_target.hpp"
 #include "app/identity.hpp"
+#include "app/input/hit_target.hpp"
 #include "app/input_state.hpp"
 #include "app/pane_animation.hpp"
 #include "doc/records.hpp"

@@ -5,10 +5,10 @@
 #include <vesk_ui/surface.hpp>
 
 #include "app/chat_app.hpp"
-#include "app/input/composer_commands.hpp"
 #include "app/draw/composer_layout.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
+#include "app/permissions.hpp"
 #include "app/white_space.hpp"
 
 namespace chat::app {

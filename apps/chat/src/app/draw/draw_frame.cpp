@@ -18,8 +18,6 @@
 namespace chat::app {
 namespace {
 
-constexpr double kVisibleProgress = 0.001;
-
 // Dims the window behind an overlaying pane; a press on the dimmed part dismisses the pane.
 void draw_scrim(vesk_ui::Scene& scene, const vesk_ui::Theme& theme, const vesk_ui::DrawCtx& ctx,
                 const Rect& bounds, const PaneAnimation& anim, bool compact,
@@ -31,10 +29,6 @@ void draw_scrim(vesk_ui::Scene& scene, const vesk_ui::Theme& theme, const vesk_u
 }
 
 }  // namespace
-
-double pane_progress(const PaneAnimation& anim) {
-  return std::clamp(anim.value, 0.0, 1.0);
-}
 
 void draw_window(ChatApp& app, vesk_ui::Scene& scene, const Rect& bounds,
                  vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx) {

@@ -15,7 +15,4 @@ namespace chat::app {
 void draw_window(ChatApp& app, vesk_ui::Scene& scene, const Rect& bounds,
                  vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx);
 
-// How far a pane is out, 0..1.
-double pane_progress(const PaneAnimation& anim);
-
 }  // namespace chat::app

@@ -1,8 +1,6 @@
 #include "app/draw/message_list.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 
 #include <vesk_ui/surface.hpp>
 
@@ -11,26 +9,9 @@
 #include "app/draw/draw_text.hpp"
 #include "app/draw/message_row.hpp"
 #include "app/draw/window_layout.hpp"
+#include "app/permissions.hpp"
 
 namespace chat::app {
-namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86400;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-std::tm utc(std::int64_t ts) {
-  std::tm tm{};
-  const std::time_t t = static_cast<std::time_t>(ts);
-  gmtime_r(&t, &tm);
-  return tm;
-}
-
-}  // namespace
 
 std::vector<MessageGroup> group_messages(std::span<const doc::ChatMessage> messages) {
   std::vector<MessageGroup> groups;
@@ -58,58 +39,6 @@ double message_row_height(const MessageRow& row) {
   const double body =
       row.editing ? row.text_h + 16 + row.edit_h : (row.text_h > 0 ? row.text_h + 2 : 0);
   return head + body + row.edited_h + row.attachment_h + row.reactions_h + row.thread_h + 4;
-}
-
-bool is_reply_of(const doc::ChatMessage& message, std::string_view parent) {
-  return message.parent && *message.parent == parent;
-}
-
-std::size_t reply_count(std::span<const doc::ChatMessage> messages, std::string_view parent) {
-  return static_cast<std::size_t>(std::count_if(
-      messages.begin(), messages.end(), [&](const auto& m) { return is_reply_of(m, parent); }));
-}
-
-std::optional<std::int64_t> latest_reply_ts(std::span<const doc::ChatMessage> messages,
-                                            std::string_view parent) {
-  std::optional<std::int64_t> latest;
-  for (const doc::ChatMessage& m : messages) {
-    if (is_reply_of(m, parent)) latest = std::max(latest.value_or(m.ts), m.ts);
-  }
-  return latest;
-}
-
-ReplyIndex index_replies(std::span<const doc::ChatMessage> messages) {
-  ReplyIndex index;
-  for (const doc::ChatMessage& m : messages) {
-    if (!m.parent) continue;
-    ReplyStats& stats = index[*m.parent];
-    stats.latest_ts = stats.count == 0 ? m.ts : std::max(stats.latest_ts, m.ts);
-    ++stats.count;
-  }
-  return index;
-}
-
-std::string day_label(std::int64_t ts) {
-  const std::int64_t days_ago =
-      floor_div(kDayReference, kSecondsPerDay) - floor_div(ts, kSecondsPerDay);
-  if (days_ago == 0) return "Today";
-  if (days_ago == 1) return "Yesterday";
-  const std::tm day = utc(ts);
-  const std::tm reference = utc(kDayReference);
-  char buffer[64];
-  const char* format = day.tm_year == reference.tm_year ? "%A, %B %d" : "%B %d, %Y";
-  const std::size_t n = std::strftime(buffer, sizeof buffer, format, &day);
-  std::string label(buffer, n);
-  // No leading zero on the day of the month.
-  if (const std::size_t at = label.find(" 0"); at != std::string::npos) label.erase(at + 1, 1);
-  return label;
-}
-
-std::string time_label(std::int64_t ts) {
-  const std::tm tm = utc(ts);
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d:%02d", tm.tm_hour, tm.tm_min);
-  return buffer;
 }
 
 bool local_user_listed(const ChatApp& app) {
@@ -224,11 +153,10 @@ void draw_empty_conversation(const ChatApp& app, vesk_ui::Scene& scene, vesk_ui:
   const doc::Channel* channel = find_channel(app, app.view.current_conversation);
   const std::string title = "#" + (channel ? channel->name : std::string());
   centred(title, 20, 3, theme.text_primary, cy + 46);
-  const bool can_write =
-      app.permissions.check({vesk_ui::PermissionKind::Workspace, vesk_ui::AccessLevel::Write});
   const std::string line =
-      can_write ? "This is the start of " + title + ". Write the first message to begin."
-                : "There are no messages in " + title + " yet.";
+      can_write(app.permissions)
+          ? "This is the start of " + title + ". Write the first message to begin."
+          : "There are no messages in " + title + " yet.";
   centred(line, 13, std::nullopt, theme.text_muted, cy + 76);
 }
 

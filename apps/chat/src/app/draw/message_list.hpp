@@ -19,13 +19,13 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_app.hpp"
+#include "app/draw/thread_replies.hpp"
+#include "app/draw/time_labels.hpp"
 #include "app/input/hit_target.hpp"
 #include "doc/message_records.hpp"
 
 namespace chat::app {
 
-// The instant day labels are computed against, so they read the same on every day.
-inline constexpr std::int64_t kDayReference = 1782477600;
 // Messages of one author at most this many seconds apart share a group.
 inline constexpr std::int64_t kGroupGapSeconds = 300;
 
@@ -52,16 +52,6 @@ struct MessageRow {
 
 double message_row_height(const MessageRow& row);
 
-bool is_reply_of(const doc::ChatMessage& message, std::string_view parent);
-std::size_t reply_count(std::span<const doc::ChatMessage> messages, std::string_view parent);
-std::optional<std::int64_t> latest_reply_ts(std::span<const doc::ChatMessage> messages,
-                                            std::string_view parent);
-
-// "Today", "Yesterday" or the date, in whole UTC days before kDayReference.
-std::string day_label(std::int64_t ts);
-// "HH:MM" in UTC.
-std::string time_label(std::int64_t ts);
-
 // The local user is one of the document's people.
 bool local_user_listed(const ChatApp& app);
 
@@ -75,14 +65,6 @@ struct ListGeometry {
 };
 
 ListGeometry list_geometry(const ChatApp& app, double composer_top, double scale);
-
-// Reply counts and the latest reply time of each parent, counted once per frame.
-struct ReplyStats {
-  std::size_t count = 0;
-  std::int64_t latest_ts = 0;
-};
-using ReplyIndex = std::unordered_map<std::string_view, ReplyStats>;
-ReplyIndex index_replies(std::span<const doc::ChatMessage> messages);
 
 struct MeasuredRow {
   MessageRow row;

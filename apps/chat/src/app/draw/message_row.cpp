@@ -4,13 +4,14 @@
 
 #include <vesk_ui/painter.hpp>
 
+#include "app/chat_view.hpp"
 #include "app/draw/attachment_card.hpp"
 #include "app/draw/attachment_sizes.hpp"
 #include "app/draw/avatar_presence.hpp"
-#include "app/chat_view.hpp"
 #include "app/draw/color_math.hpp"
 #include "app/draw/draw_text.hpp"
 #include "app/draw/message_row_parts.hpp"
+#include "app/draw/time_labels.hpp"
 
 namespace chat::app {
 

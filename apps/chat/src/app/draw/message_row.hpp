@@ -9,9 +9,9 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_app.hpp"
-#include "app/input/hit_target.hpp"
 #include "app/draw/mention_spans.hpp"
 #include "app/draw/message_list.hpp"
+#include "app/input/hit_target.hpp"
 
 namespace chat::app {
 

@@ -7,12 +7,14 @@
 #include <vesk_ui/painter.hpp>
 #include <vesk_ui/surface.hpp>
 
-#include "app/draw/avatar_presence.hpp"
 #include "app/chat_view.hpp"
+#include "app/draw/avatar_presence.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
 #include "app/draw/message_row.hpp"
 #include "app/draw/reply_authors.hpp"
+#include "app/draw/thread_replies.hpp"
+#include "app/draw/time_labels.hpp"
 
 namespace chat::app {
 namespace {
@@ -49,10 +51,6 @@ std::vector<std::string> thread_box_authors(std::span<const doc::ChatMessage> me
   std::vector<std::string> authors = reply_authors(messages, parent);
   if (authors.size() > 3) authors.resize(3);
   return authors;
-}
-
-std::string reply_count_label(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " reply" : " replies");
 }
 
 void RowPainter::push(const Rect& rect, HitTarget target) const {

@@ -14,8 +14,8 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_app.hpp"
-#include "app/input/hit_target.hpp"
 #include "app/draw/message_list.hpp"
+#include "app/input/hit_target.hpp"
 #include "doc/message_records.hpp"
 
 namespace chat::app {
@@ -28,8 +28,6 @@ bool reacted_by_current_user(const doc::Reaction& reaction, std::string_view cur
 // The reply authors the thread box shows: the first three distinct ones.
 std::vector<std::string> thread_box_authors(std::span<const doc::ChatMessage> messages,
                                             std::string_view parent);
-// "1 reply", "4 replies".
-std::string reply_count_label(std::size_t count);
 
 // What every part of one row paints into and records its regions in. Regions are cut to
 // `clip`, the visible list.

@@ -7,29 +7,21 @@
 #include <vesk_ui/painter.hpp>
 #include <vesk_ui/surface.hpp>
 
+#include "app/chat_app.hpp"
+#include "app/chat_view.hpp"
 #include "app/draw/attachment_card.hpp"
 #include "app/draw/attachment_sizes.hpp"
 #include "app/draw/avatar_presence.hpp"
-#include "app/chat_app.hpp"
-#include "app/chat_view.hpp"
 #include "app/draw/color_math.hpp"
 #include "app/draw/composer_layout.hpp"
 #include "app/draw/composer_panel.hpp"
-#include "app/draw/draw_frame.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
-#include "app/draw/message_list.hpp"
+#include "app/draw/thread_replies.hpp"
+#include "app/draw/time_labels.hpp"
 
 namespace chat::app {
 namespace {
-
-constexpr double kVisibleProgress = 0.001;
-
-std::size_t reply_count(const ChatApp& app, std::string_view parent) {
-  return static_cast<std::size_t>(
-      std::count_if(app.view.messages.begin(), app.view.messages.end(),
-                    [&](const doc::ChatMessage& m) { return m.parent && *m.parent == parent; }));
-}
 
 // "Thread" with the conversation under it, and the button that closes the panel.
 void draw_header(const ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
@@ -61,8 +53,7 @@ double draw_divider(const ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRend
                     const vesk_ui::Rect& pane, double card_x, double bottom) {
   const double s = theme.theme_scale;
   const double s1 = std::min(s, 1.2);
-  const std::size_t count = reply_count(app, *app.open_thread);
-  const std::string label = std::to_string(count) + " " + (count == 1 ? "reply" : "replies");
+  const std::string label = reply_count_label(reply_count(app.view.messages, *app.open_thread));
   const vesk_ui::TextMetrics size = text.measure(label, 11.5);
   const double line_y = bottom + 14;
   const double left = (pane.x0 + pane.x1) / 2 - size.width / 2;
@@ -75,16 +66,6 @@ double draw_divider(const ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRend
 }
 
 }  // namespace
-
-bool details_pane_visible(const ChatApp& app) {
-  const PaneAnimation& anim = app.details_anim;
-  if (anim.user_override) {
-    if (*anim.user_override) return true;
-  } else if (!app.compact_details && anim.shown) {
-    return true;
-  }
-  return pane_progress(anim) > kVisibleProgress;
-}
 
 double draw_thread_message(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
                            const vesk_ui::Theme& theme, const vesk_ui::DrawCtx& ctx,
@@ -164,7 +145,7 @@ void draw_thread_panel(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRendere
     y = draw_divider(app, scene, text, theme, ctx, pane, card_x, bottom);
   }
   for (const doc::ChatMessage& m : app.view.messages) {
-    if (m.parent && *m.parent == *app.open_thread) {
+    if (is_reply_of(m, *app.open_thread)) {
       y = draw_thread_message(app, scene, text, theme, ctx, m, card_x, text_x, width, y);
     }
   }

@@ -17,10 +17,6 @@ namespace chat::app {
 
 class ChatApp;
 
-// Whether the details pane is drawn this frame: shown by the user's choice, docked and shown
-// by default, or still sliding.
-bool details_pane_visible(const ChatApp& app);
-
 // Paints one message of the thread from `top` and returns its bottom; records no regions.
 double draw_thread_message(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
                            const vesk_ui::Theme& theme, const vesk_ui::DrawCtx& ctx,

@@ -57,8 +57,8 @@ void update_compact_flags(ChatApp& app, float scale) {
   app.animation_requested = nav_moving || details_moving;
 }
 
-bool pane_shown(const PaneAnimation& anim) {
-  return anim.user_override.value_or(anim.shown);
+bool details_pane_visible(const ChatApp& app) {
+  return pane_drawn(app.details_anim, app.compact_details);
 }
 
 double content_left(const ChatApp& app) {

@@ -25,8 +25,8 @@ void apply_layout(ChatApp& app, const layout::LayoutTree& tree, layout::NodeId n
 // animations; a window without a size yet leaves the flags as they are.
 void update_compact_flags(ChatApp& app, float scale);
 
-// The user's choice when there is one, else the pane's default.
-bool pane_shown(const PaneAnimation& anim);
+// Whether the details pane is drawn this frame (a docked pane, or an overlay still sliding).
+bool details_pane_visible(const ChatApp& app);
 
 double content_left(const ChatApp& app);
 double content_right(const ChatApp& app);

@@ -12,6 +12,7 @@
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/input_events.hpp"
+#include "app/permissions.hpp"
 
 namespace chat::app {
 namespace {

@@ -8,8 +8,8 @@
 #include "actions/dispatch.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
-#include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
+#include "app/permissions.hpp"
 
 namespace chat::app {
 namespace {

@@ -10,9 +10,11 @@
 #include "actions/mention_parser.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
+#include "app/clock.hpp"
 #include "app/draft_keys.hpp"
 #include "app/input/edit_commands.hpp"
-#include "app/input/input_events.hpp"
+#include "app/input/text_input_routing.hpp"
+#include "app/permissions.hpp"
 #include "app/white_space.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/message_writers.hpp"
@@ -20,8 +22,6 @@
 
 namespace chat::app {
 namespace {
-
-constexpr std::int64_t kClockBeforeEpochSecs = 1782477600;
 
 // The local user's last message in the composer's own list: replies of the open thread for
 // the thread composer, top-level messages for the main one.
@@ -45,30 +45,10 @@ bool is_plain_up_arrow(const vesk_ui::InputEvent& event, vesk_ui::Modifiers modi
 
 }  // namespace
 
-bool can_write(const vesk_ui::PermissionContext& permissions) {
-  return permissions.check({vesk_ui::PermissionKind::Workspace, vesk_ui::AccessLevel::Write});
-}
-
-std::int64_t now_secs(std::chrono::system_clock::time_point now) {
-  const auto since_epoch = now.time_since_epoch();
-  if (since_epoch.count() < 0) return kClockBeforeEpochSecs;
-  return std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-}
-
-std::int64_t now_secs() {
-  return now_secs(std::chrono::system_clock::now());
-}
-
 std::vector<actions::MentionCandidate> mention_candidates(const ChatApp& app) {
   return actions::mention_candidates_from(
       app.view.workspace_people, app.presence_names,
       [&](std::string_view id) { return person_display_name(app, id); });
-}
-
-bool route_text_input_event(vesk_ui::TextInput& input, const vesk_ui::InputEvent& event,
-                            vesk_ui::Modifiers modifiers, double scale_factor,
-                            vesk_ui::ToolkitCtx& ctx) {
-  return input.handle_event(event, modifiers, scale_factor, ctx);
 }
 
 void handle_composer_event(ChatApp& app, const vesk_ui::InputEvent& event,

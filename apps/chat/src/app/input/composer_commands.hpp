@@ -3,7 +3,6 @@
 // What the two message composers do with what the user types: keep the draft in the document,
 // send it as a message, take emoji from the picker, and mark the open conversation read.
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include <vesk_ui/input.hpp>
-#include <vesk_ui/permission.hpp>
 #include <vesk_ui/text_input.hpp>
 #include <vesk_ui/widget.hpp>
 
@@ -22,20 +20,8 @@ namespace chat::app {
 
 class ChatApp;
 
-// Whether the local user may change the workspace.
-bool can_write(const vesk_ui::PermissionContext& permissions);
-
-// Whole seconds since the Unix epoch; a clock set before the epoch gives 1782477600.
-std::int64_t now_secs();
-std::int64_t now_secs(std::chrono::system_clock::time_point now);
-
 // The people of the current workspace and the other present users, each once, by name.
 std::vector<actions::MentionCandidate> mention_candidates(const ChatApp& app);
-
-// Hands the event to the input; true when the input acted on it.
-bool route_text_input_event(vesk_ui::TextInput& input, const vesk_ui::InputEvent& event,
-                            vesk_ui::Modifiers modifiers, double scale_factor,
-                            vesk_ui::ToolkitCtx& ctx);
 
 // A key or text event for the composer in use: Up in an empty composer edits the local user's
 // last message there, Enter sends, anything else edits the draft.

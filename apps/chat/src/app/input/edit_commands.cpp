@@ -7,9 +7,11 @@
 #include "actions/dispatch.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
+#include "app/clock.hpp"
 #include "app/draft_keys.hpp"
-#include "app/input/composer_commands.hpp"
 #include "app/input/input_events.hpp"
+#include "app/input/text_input_routing.hpp"
+#include "app/permissions.hpp"
 #include "app/white_space.hpp"
 
 namespace chat::app {

@@ -14,6 +14,8 @@
 #include "app/input/edit_commands.hpp"
 #include "app/input/hover_tooltip.hpp"
 #include "app/input/input_rules.hpp"
+#include "app/input/text_input_routing.hpp"
+#include "app/permissions.hpp"
 #include "doc/people.hpp"
 
 namespace chat::app {

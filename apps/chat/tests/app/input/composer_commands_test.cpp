@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -207,13 +206,6 @@ TEST(ComposerCommands, MarkReadCountsTheFreshViewLikeTheDocument) {
               static_cast<std::int64_t>(doc::top_level_message_count(f.doc, f.conversation)));
     EXPECT_LT(doc::top_level_message_count(f.doc, f.conversation), f.app->view.messages.size());
   }
-}
-
-TEST(ComposerCommands, ClockBeforeTheEpochGivesTheFixedInstant) {
-  using namespace std::chrono;
-  EXPECT_EQ(now_secs(system_clock::time_point(seconds(-5))), 1782477600);
-  EXPECT_EQ(now_secs(system_clock::time_point(seconds(0))), 0);
-  EXPECT_EQ(now_secs(system_clock::time_point(milliseconds(1500))), 1);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "app/input/input_events.hpp"
+#include "app/draft_keys.hpp"
+#include "app/focus.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"
 #include "doc/readers.hpp"
@@ -182,13 +183,6 @@ void refresh_view(ChatApp& app, const crdt::Document& doc) {
   collect_workspace_people(app);
   sync_drafts(app, doc);
   sync_input_states(app);
-}
-
-std::string thread_draft_key(std::string_view channel, std::string_view parent) {
-  std::string key(channel);
-  key += "::t::";
-  key += parent;
-  return key;
 }
 
 namespace {

@@ -20,9 +20,6 @@ namespace chat::app {
 // composers in step with the stored drafts.
 void refresh_view(ChatApp& app, const crdt::Document& doc);
 
-// The draft key of a thread's reply composer.
-std::string thread_draft_key(std::string_view channel, std::string_view parent);
-
 // First match by exact id, or null.
 const doc::Person* find_person(const ChatApp& app, std::string_view id);
 const doc::Channel* find_channel(const ChatApp& app, std::string_view id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/chat_view.hpp"
+#include "app/focus.hpp"
 #include "app/input/composer_commands.hpp"
 #include "doc/people.hpp"
 #include "doc/repair.hpp"
@@ -39,9 +40,7 @@ bool fall_back_to_first_workspace(ChatApp& app) {
 }
 
 void close_vanished_thread(ChatApp& app) {
-  if (!app.open_thread || find_message(app, *app.open_thread)) return;
-  app.open_thread.reset();
-  if (app.composer_focus == ComposerFocus::Thread) app.composer_focus = ComposerFocus::Main;
+  if (app.open_thread && !find_message(app, *app.open_thread)) close_thread(app);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
+#include "app/draft_keys.hpp"
 #include "app/input/input_events.hpp"
 #include "app/sync.hpp"
 #include "crdt/document.hpp"

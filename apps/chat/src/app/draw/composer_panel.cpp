@@ -55,30 +55,27 @@ void draw_read_only_notice(vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
                       theme.text_muted, 14, bar.x0 + 16, bar.center().y - 8);
 }
 
-void draw_composer(ChatApp& app, vesk_ui::TextInput& input, vesk_ui::Scene& scene,
+void draw_composer(ChatApp& app, TextEntry composer, vesk_ui::Scene& scene,
                    vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx,
-                   const vesk_ui::Rect& bar, bool show_attach, HitTarget focus_target, bool focused,
+                   const vesk_ui::Rect& bar, bool show_attach, HitTarget focus_target,
                    std::vector<HitRegion>& hits) {
+  show_focus(app, composer);
   if (!can_write(app.permissions)) {
-    if (input.focused()) input.set_focused(false);
     draw_read_only_notice(scene, text, theme, ctx, bar);
     return;
   }
-  const ComposerBarStyle style{!is_blank(input.text()), show_attach, focused};
+  vesk_ui::TextInput& input = entry_input(app, composer);
+  const ComposerBarStyle style{!is_blank(input.text()), show_attach, input.focused()};
   const vesk_ui::Rect box = draw_composer_bar(scene, text, theme, ctx, bar, input.text(), style,
                                               std::move(focus_target), hits);
   input.apply_layout_external(box);
-  if (input.focused() != focused) input.set_focused(focused);
   input.draw(scene, text, theme, ctx);
 }
 
 void draw_main_composer(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
                         const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx,
                         const vesk_ui::Rect& rect, std::vector<HitRegion>& hits) {
-  // While the rename box has the keyboard no composer shows focus either.
-  const bool focused =
-      app.composer_focus == ComposerFocus::Main && !app.editing_message && !app.rename_target;
-  draw_composer(app, app.composer, scene, text, theme, ctx, rect, true, hit::FocusMain{}, focused,
+  draw_composer(app, TextEntry::Composer, scene, text, theme, ctx, rect, true, hit::FocusMain{},
                 hits);
 }
 

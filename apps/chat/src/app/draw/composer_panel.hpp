@@ -13,6 +13,7 @@
 #include <vesk_ui/theme.hpp>
 #include <vesk_ui/widget.hpp>
 
+#include "app/focus.hpp"
 #include "app/input/hit_target.hpp"
 
 namespace chat::app {
@@ -37,11 +38,11 @@ void draw_read_only_notice(vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
                            const vesk_ui::Theme& theme, const vesk_ui::DrawCtx& ctx,
                            const vesk_ui::Rect& bar);
 
-// A composer bar with its text input placed, focused (or not) and drawn in it; the notice
-// instead when the local user may not write.
-void draw_composer(ChatApp& app, vesk_ui::TextInput& input, vesk_ui::Scene& scene,
+// The composer's bar with its text input placed, focused as the mode says and drawn in it; the
+// notice instead when the local user may not write.
+void draw_composer(ChatApp& app, TextEntry composer, vesk_ui::Scene& scene,
                    vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx,
-                   const vesk_ui::Rect& bar, bool show_attach, HitTarget focus_target, bool focused,
+                   const vesk_ui::Rect& bar, bool show_attach, HitTarget focus_target,
                    std::vector<HitRegion>& hits);
 
 // The main composer in `rect` (from composer_rect).

@@ -15,6 +15,7 @@
 #include "app/draw/reply_authors.hpp"
 #include "app/draw/thread_replies.hpp"
 #include "app/draw/time_labels.hpp"
+#include "app/focus.hpp"
 
 namespace chat::app {
 namespace {
@@ -68,7 +69,7 @@ double draw_edit_box(const RowPainter& p, const MessageRow& row, double y) {
   vesk_ui::TextInput& input = p.app.edit_input;
   input.set_placeholder("Edit message…");
   input.apply_layout_external({c - 10, y, c + w + 10, frame.y1});
-  input.set_focused(true);
+  show_focus(p.app, TextEntry::EditBox);
   input.draw(p.scene, p.text, theme, p.ctx);
   p.push(frame, hit::FocusEdit{});
 

@@ -151,10 +151,8 @@ void draw_thread_panel(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRendere
   }
   scene.pop_layer();
 
-  const bool focused =
-      !app.editing_message && !app.rename_target && app.composer_focus == ComposerFocus::Thread;
-  draw_composer(app, app.thread_composer, scene, text, theme, ctx, composer, false,
-                hit::FocusThread{}, focused, hits);
+  draw_composer(app, TextEntry::ThreadComposer, scene, text, theme, ctx, composer, false,
+                hit::FocusThread{}, hits);
 }
 
 }  // namespace chat::app

@@ -7,11 +7,10 @@
 #include "actions/dispatch.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
-#include "app/draw/window_layout.hpp"
+#include "app/focus.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
-#include "app/input/input_events.hpp"
 #include "app/permissions.hpp"
 
 namespace chat::app {
@@ -26,8 +25,7 @@ void dispatch(ChatApp& app, crdt::Document& doc, Variant change) {
 
 // The opposite of where the pane is heading now.
 void toggle_pane(PaneAnimation& anim, bool compact) {
-  const bool target = anim.user_override ? *anim.user_override : (compact ? false : anim.shown);
-  anim.user_override = !target;
+  anim.user_override = !pane_target(anim, compact);
 }
 
 // One handler per target, in the targets' order, found by overload: a target without one does
@@ -35,17 +33,15 @@ void toggle_pane(PaneAnimation& anim, bool compact) {
 
 void perform(ChatApp& app, const hit::Inbox&, crdt::Document&) {
   app.inbox_view = true;
-  app.open_thread.reset();
-  app.composer_focus = ComposerFocus::Main;
+  close_thread(app);
 }
 
 void perform(ChatApp& app, const hit::CurrentContext&, crdt::Document&) {
   app.inbox_view = false;
   if (app.view.current_workspace == app.view.selected_workspace) return;
   app.view.current_workspace = app.view.selected_workspace;
-  app.open_thread.reset();
+  close_thread(app);
   app.scroll_offset = 0;
-  app.composer_focus = ComposerFocus::Main;
   app.follow_latest = true;
   app.view.current_conversation.clear();
 }
@@ -57,9 +53,8 @@ void perform(ChatApp& app, const hit::Channel& target, crdt::Document& doc) {
     app.view.current_workspace = channel->workspace;
   }
   app.view.current_conversation = target.id;
-  app.open_thread.reset();
+  close_thread(app);
   app.scroll_offset = 0;
-  app.composer_focus = ComposerFocus::Main;
   app.follow_latest = true;
   if (app.compact_nav) app.nav_anim.user_override = false;
   refresh_view(app, doc);
@@ -92,9 +87,9 @@ void perform(ChatApp& app, const hit::AddCategory& target, crdt::Document& doc) 
   begin_rename(app, {RenameTarget::Kind::Category, id});
 }
 
-void perform(ChatApp& app, const hit::FocusRename&, crdt::Document&) {
-  sync_input_states(app);
-}
+// The rename box holds the keyboard while renaming; the view rebuild after every activation
+// applies the mode.
+void perform(ChatApp&, const hit::FocusRename&, crdt::Document&) {}
 
 void perform(ChatApp& app, const hit::Reaction& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
@@ -103,12 +98,10 @@ void perform(ChatApp& app, const hit::Reaction& target, crdt::Document& doc) {
 
 void perform(ChatApp& app, const hit::OpenThread& target, crdt::Document&) {
   if (app.open_thread == target.id) {
-    app.open_thread.reset();
-    app.composer_focus = ComposerFocus::Main;
+    close_thread(app);
     return;
   }
-  app.open_thread = target.id;
-  app.composer_focus = ComposerFocus::Thread;
+  open_thread_panel(app, target.id);
   app.details_anim.user_override = true;
 }
 
@@ -123,18 +116,15 @@ void perform(ChatApp& app, const hit::EditCancel&, crdt::Document&) {
   cancel_message_edit(app);
 }
 
-void perform(ChatApp& app, const hit::FocusEdit&, crdt::Document&) {
-  sync_input_states(app);
-}
+// The edit box holds the keyboard while editing, as the rename box does while renaming.
+void perform(ChatApp&, const hit::FocusEdit&, crdt::Document&) {}
 
 void perform(ChatApp& app, const hit::FocusMain&, crdt::Document&) {
-  app.composer_focus = ComposerFocus::Main;
-  sync_input_states(app);
+  choose_composer(app, ComposerFocus::Main);
 }
 
 void perform(ChatApp& app, const hit::FocusThread&, crdt::Document&) {
-  app.composer_focus = ComposerFocus::Thread;
-  sync_input_states(app);
+  choose_composer(app, ComposerFocus::Thread);
 }
 
 void perform(ChatApp& app, const hit::Send&, crdt::Document& doc) {
@@ -147,8 +137,7 @@ void perform(ChatApp& app, const hit::JumpToLatest&, crdt::Document&) {
 }
 
 void perform(ChatApp& app, const hit::CloseThread&, crdt::Document&) {
-  app.open_thread.reset();
-  app.composer_focus = ComposerFocus::Main;
+  close_thread(app);
 }
 
 // A press on the handle drags the floating call with the input events; activating it does no

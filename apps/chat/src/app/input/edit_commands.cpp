@@ -8,8 +8,7 @@
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/clock.hpp"
-#include "app/draft_keys.hpp"
-#include "app/input/input_events.hpp"
+#include "app/focus.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "app/permissions.hpp"
 #include "app/white_space.hpp"
@@ -37,25 +36,21 @@ void begin_message_edit(ChatApp& app, std::string_view message_id) {
   const auto* message = find_message(app, message_id);
   if (message == nullptr || message->author != app.local_person.id) return;
   set_text_caret_at_end(app.edit_input, message->text);
-  app.editing_message = std::string(message_id);
-  app.composer_focus = ComposerFocus::Main;
   app.context_menu.reset();
-  sync_input_states(app);
+  enter_message_edit(app, std::string(message_id));
 }
 
 void cancel_message_edit(ChatApp& app) {
-  app.editing_message.reset();
+  leave_message_edit(app);
   app.edit_input.set_text("");
-  sync_input_states(app);
 }
 
 void commit_message_edit(ChatApp& app, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
-  std::optional<std::string> id = std::exchange(app.editing_message, std::nullopt);
+  const std::optional<std::string> id = leave_message_edit(app);
   if (!id) return;
   const std::string text = app.edit_input.text();
   app.edit_input.set_text("");
-  sync_input_states(app);
   if (is_blank(text)) return;
   actions::dispatch_chat_action(app, doc,
                                 actions::ChatAction{actions::chat_action::EditMessage{
@@ -76,8 +71,7 @@ void handle_edit_box_event(ChatApp& app, const vesk_ui::InputEvent& event,
 
 void begin_rename(ChatApp& app, const RenameTarget& target) {
   set_text_caret_at_end(app.rename_input, current_name(app, target));
-  app.rename_target = target;
-  sync_input_states(app);
+  enter_rename(app, target);
 }
 
 void handle_rename_box_event(ChatApp& app, const vesk_ui::InputEvent& event,
@@ -88,7 +82,7 @@ void handle_rename_box_event(ChatApp& app, const vesk_ui::InputEvent& event,
     (void)app.rename_input.take_dirty();
     return;
   }
-  std::optional<RenameTarget> target = std::exchange(app.rename_target, std::nullopt);
+  const std::optional<RenameTarget> target = leave_rename(app);
   if (!target) return;
   const std::string name(trim_white_space(app.rename_input.text()));
   if (!name.empty()) {
@@ -101,7 +95,6 @@ void handle_rename_box_event(ChatApp& app, const vesk_ui::InputEvent& event,
     }
   }
   app.rename_input.set_text("");
-  sync_input_states(app);
   refresh_view(app, doc);
 }
 

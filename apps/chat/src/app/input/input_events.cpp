@@ -8,6 +8,7 @@
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/draft_keys.hpp"
+#include "app/focus.hpp"
 #include "app/input/activate_target.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
@@ -45,43 +46,23 @@ bool popup_open(const ChatApp& app) {
   return app.context_menu.has_value();
 }
 
-// The text input that has the keyboard in the current mode.
-vesk_ui::TextInput& focused_input(ChatApp& app) {
-  if (app.rename_target) return app.rename_input;
-  if (app.editing_message) return app.edit_input;
-  return composer_in_use(app);
-}
-
-void set_focus(vesk_ui::TextInput& input, bool focused) {
-  if (input.focused() != focused) input.set_focused(focused);
-}
-
 void move_keyboard_focus(ChatApp& app, bool backwards) {
   const std::vector<SemanticTarget> elements = semantic_targets(app);
   app.access_focus = next_focus_index(app.access_focus, elements.size(), backwards);
   if (!app.access_focus) return;
   const HitTarget& target = elements[*app.access_focus].target;
   if (std::holds_alternative<hit::FocusThread>(target)) {
-    app.composer_focus = ComposerFocus::Thread;
-    set_focus(app.composer, false);
-    set_focus(app.thread_composer, true);
+    choose_composer(app, ComposerFocus::Thread);
   } else if (std::holds_alternative<hit::FocusMain>(target)) {
-    app.composer_focus = ComposerFocus::Main;
-    set_focus(app.thread_composer, false);
-    set_focus(app.composer, true);
+    choose_composer(app, ComposerFocus::Main);
   } else {
-    set_focus(app.composer, false);
-    set_focus(app.thread_composer, false);
+    release_composers(app);
   }
 }
 
 // Escape outside the text boxes closes the innermost thing open.
 void close_on_escape(ChatApp& app) {
-  if (app.open_thread) {
-    app.open_thread.reset();
-    app.composer_focus = ComposerFocus::Main;
-    sync_input_states(app);
-  }
+  if (app.open_thread) close_thread(app);
 }
 
 void handle_key(ChatApp& app, const vesk_ui::KeyEvent& key, vesk_ui::Modifiers modifiers,
@@ -91,9 +72,8 @@ void handle_key(ChatApp& app, const vesk_ui::KeyEvent& key, vesk_ui::Modifiers m
   if (app.rename_target) {
     if (is_named(key, NamedKey::Escape)) {
       if (!pressed) return;
-      app.rename_target.reset();
+      leave_rename(app);
       app.rename_input.set_text("");
-      sync_input_states(app);
     } else {
       handle_rename_box_event(app, key, modifiers, doc, scale_factor, ctx);
     }
@@ -196,7 +176,7 @@ void press_primary(ChatApp& app, const vesk_ui::PointerButton& button, vesk_ui::
   if (std::holds_alternative<hit::CallDragHandle>(*target)) return;
   activate_target(app, *target, doc);
   if (is_text_input_target(*target)) {
-    route_text_input_event(focused_input(app), button, modifiers, scale_factor, ctx);
+    route_text_input_event(mode_input(app), button, modifiers, scale_factor, ctx);
   }
 }
 
@@ -274,15 +254,6 @@ std::vector<SemanticTarget> semantic_targets(const ChatApp& app) {
   return elements;
 }
 
-void sync_input_states(ChatApp& app) {
-  vesk_ui::TextInput& active = focused_input(app);
-  for (vesk_ui::TextInput* input :
-       {&app.composer, &app.thread_composer, &app.edit_input, &app.rename_input}) {
-    if (input != &active) set_focus(*input, false);
-  }
-  set_focus(active, true);
-}
-
 void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modifiers modifiers,
                   crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
                   bool& handled) {
@@ -340,11 +311,11 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
       } else if (std::holds_alternative<hit::FocusEdit>(target)) {
         if (app.editing_message) input = &app.edit_input;
       } else if (std::holds_alternative<hit::FocusMain>(target)) {
-        app.composer_focus = ComposerFocus::Main;
+        choose_composer(app, ComposerFocus::Main);
         input = &app.composer;
         draft_key = app.view.current_conversation;
       } else if (app.open_thread) {
-        app.composer_focus = ComposerFocus::Thread;
+        choose_composer(app, ComposerFocus::Thread);
         input = &app.thread_composer;
         draft_key = thread_draft_key(app);
       }
@@ -357,7 +328,6 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
       } else {
         (void)input->take_dirty();
       }
-      sync_input_states(app);
       return true;
     }
     if (action.kind == Kind::ActivateAny || action.kind == Kind::ActivateTextInput) {

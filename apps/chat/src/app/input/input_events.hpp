@@ -31,10 +31,6 @@ struct SemanticTarget {
 // stand for no element of their own (message menus, the call drag handle, dismiss areas).
 std::vector<SemanticTarget> semantic_targets(const ChatApp& app);
 
-// Gives the toolkit's keyboard focus to exactly one text input, by mode: the rename box while
-// renaming, else the edit box while editing, else the composer in use. The others lose it.
-void sync_input_states(ChatApp& app);
-
 void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modifiers modifiers,
                   crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
                   bool& handled);

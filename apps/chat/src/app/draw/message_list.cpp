@@ -34,13 +34,6 @@ std::vector<MessageGroup> group_messages(std::span<const doc::ChatMessage> messa
   return groups;
 }
 
-double message_row_height(const MessageRow& row) {
-  const double head = row.first ? row.header_h + 14 : 3;
-  const double body =
-      row.editing ? row.text_h + 16 + row.edit_h : (row.text_h > 0 ? row.text_h + 2 : 0);
-  return head + body + row.edited_h + row.attachment_h + row.reactions_h + row.thread_h + 4;
-}
-
 bool local_user_listed(const ChatApp& app) {
   return std::any_of(app.view.people.begin(), app.view.people.end(),
                      [&](const doc::Person& p) { return is_local_user(app, p.id); });

@@ -19,6 +19,7 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_app.hpp"
+#include "app/draw/row_geometry.hpp"
 #include "app/draw/thread_replies.hpp"
 #include "app/draw/time_labels.hpp"
 #include "app/input/hit_target.hpp"
@@ -37,42 +38,10 @@ struct MessageGroup {
 // Replies are left out: they live in their threads.
 std::vector<MessageGroup> group_messages(std::span<const doc::ChatMessage> messages);
 
-struct MessageRow {
-  std::string id;
-  double header_h = 0;
-  double text_h = 0;
-  double attachment_h = 0;
-  double reactions_h = 0;
-  double edited_h = 0;
-  double thread_h = 0;
-  double edit_h = 0;
-  bool first = false;
-  bool editing = false;
-};
-
-double message_row_height(const MessageRow& row);
-
 // The local user is one of the document's people.
 bool local_user_listed(const ChatApp& app);
 
-// The list's rectangle and its row geometry.
-struct ListGeometry {
-  Rect area;
-  double left = 0;        // L
-  double right = 0;       // R
-  double text_x = 0;      // where message text starts
-  double text_width = 0;  // how wide it wraps
-};
-
 ListGeometry list_geometry(const ChatApp& app, double composer_top, double scale);
-
-struct MeasuredRow {
-  MessageRow row;
-  std::size_t index = 0;  // into the view's messages
-  double height = 0;
-  // The shaped text, drawn as measured.
-  std::shared_ptr<const vesk_ui::TextLayout> text;
-};
 
 struct MessageListLayout {
   ListGeometry geometry;

@@ -15,23 +15,6 @@
 
 namespace chat::app {
 
-double author_line_height(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme) {
-  return text.line_height(14.5, 2) + theme.spacing_small;
-}
-
-double reaction_row_height(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme) {
-  return std::max(text.line_height(12.5) + 2 * theme.spacing_small, 26.0);
-}
-
-double edited_line_height(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme) {
-  return std::max(text.line_height(11.5) + theme.spacing_small, 18.0);
-}
-
-RowMetrics row_metrics(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme) {
-  return {author_line_height(text, theme), reaction_row_height(text, theme),
-          edited_line_height(text, theme)};
-}
-
 MentionPeople mention_people(const ChatApp& app) {
   return MentionPeople{[&app](std::string_view user) { return is_local_user(app, user); },
                        [&app](std::string_view user) -> std::optional<vesk_ui::Color> {
@@ -68,7 +51,10 @@ MeasuredRow measure_message_row(const ChatApp& app, vesk_ui::TextRenderer& text,
   }
   if (m.attachment) row.attachment_h = attachment_block_height(*m.attachment, w, s);
   if (first) row.header_h = metrics.author_line;
-  if (!m.reactions.empty()) row.reactions_h = metrics.reaction_row + 6;
+  if (!m.reactions.empty()) {
+    row.reaction_chip_h = metrics.reaction_row;
+    row.reactions_h = reactions_part_height(metrics);
+  }
   if (m.edited && !row.editing) row.edited_h = metrics.edited_line;
   if (auto it = replies.find(m.id); it != replies.end() && it->second.count > 0) {
     row.thread_h = 46 * s;
@@ -108,44 +94,30 @@ void draw_message_row(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRenderer
                       const Rect& clip, std::vector<HitRegion>& hits) {
   const doc::ChatMessage& m = app.view.messages[measured.index];
   const MessageRow& row = measured.row;
+  const RowOffsets at = row_offsets(row);
   const RowPainter parts{app, scene, text, theme, ctx, geometry, clip, hits};
-  double y = top;
-  if (row.first) {
-    y += 14;
-    draw_author_line(app, scene, text, theme, ctx, geometry, m, y);
-    y += row.header_h;
-  } else {
-    y += 3;
-  }
+  if (row.first) draw_author_line(app, scene, text, theme, ctx, geometry, m, top + at.author);
   if (row.editing) {
-    y = draw_edit_box(parts, row, y);
+    draw_edit_box(parts, top + at.body, top + at.edit_controls);
   } else if (measured.text) {
-    const double text_top = y;
+    const double y = top + at.body;
     if (m.mentions.empty()) {
       text.draw(scene, ctx.transform, *measured.text, {geometry.text_x, y}, theme.text_primary);
     } else {
       text.draw_rich(scene, ctx.transform, *measured.text, {geometry.text_x, y},
                      theme.text_primary);
     }
-    y += row.text_h + 2;
     if (is_local_user(app, m.author)) {
-      parts.push({geometry.left, text_top, geometry.right, y}, hit::MessageMenu{m.id});
+      parts.push({geometry.left, y, geometry.right, top + at.edited}, hit::MessageMenu{m.id});
     }
   }
-  if (row.edited_h > 0) {
-    draw_edited_line(parts, m, y);
-    y += row.edited_h;
-  }
+  if (row.edited_h > 0) draw_edited_line(parts, m, top + at.edited);
   if (m.attachment) {
-    draw_attachment_card(app, scene, text, theme, ctx, *m.attachment, geometry.text_x, y,
-                         geometry.text_width);
-    y += row.attachment_h;
+    draw_attachment_card(app, scene, text, theme, ctx, *m.attachment, geometry.text_x,
+                         top + at.attachment, geometry.text_width);
   }
-  if (row.reactions_h > 0) {
-    draw_reaction_row(parts, m, y);
-    y += row.reactions_h;
-  }
-  if (row.thread_h > 0) draw_thread_box(parts, m, y);
+  if (row.reactions_h > 0) draw_reaction_row(parts, m, row.reaction_chip_h, top + at.reactions);
+  if (row.thread_h > 0) draw_thread_box(parts, m, top + at.thread);
 }
 
 }  // namespace chat::app

@@ -10,22 +10,11 @@
 
 #include "app/chat_app.hpp"
 #include "app/draw/mention_spans.hpp"
-#include "app/draw/message_list.hpp"
+#include "app/draw/row_geometry.hpp"
+#include "app/draw/thread_replies.hpp"
 #include "app/input/hit_target.hpp"
 
 namespace chat::app {
-
-double author_line_height(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme);
-double reaction_row_height(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme);
-double edited_line_height(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme);
-
-// The heights every row shares, measured once per frame.
-struct RowMetrics {
-  double author_line = 0;
-  double reaction_row = 0;
-  double edited_line = 0;
-};
-RowMetrics row_metrics(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme);
 
 // How mentions in message text are coloured for this reader.
 MentionPeople mention_people(const ChatApp& app);

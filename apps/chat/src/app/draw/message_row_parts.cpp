@@ -11,7 +11,6 @@
 #include "app/draw/avatar_presence.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
-#include "app/draw/message_row.hpp"
 #include "app/draw/reply_authors.hpp"
 #include "app/draw/thread_replies.hpp"
 #include "app/draw/time_labels.hpp"
@@ -59,11 +58,11 @@ void RowPainter::push(const Rect& rect, HitTarget target) const {
   if (!area.is_empty()) push_hit_region(hits, area, std::move(target));
 }
 
-double draw_edit_box(const RowPainter& p, const MessageRow& row, double y) {
+void draw_edit_box(const RowPainter& p, double y, double controls) {
   const vesk_ui::Theme& theme = p.theme;
   const vesk_ui::Affine& t = p.ctx.transform;
   const double c = p.geometry.text_x, w = p.geometry.text_width;
-  const Rect frame{c - 8, y, c + w + 8, y + row.text_h + 16};
+  const Rect frame{c - 8, y, c + w + 8, controls};
   fill_rounded_rect(p.scene, t, frame, theme.field_bg, 10);
   stroke_rounded_rect(p.scene, t, frame, theme.focus_border, 10, 1.2);
   vesk_ui::TextInput& input = p.app.edit_input;
@@ -85,7 +84,6 @@ double draw_edit_box(const RowPainter& p, const MessageRow& row, double y) {
   vesk_ui::Painter painter{p.scene, p.text, t};
   vesk_ui::Button::paint(painter, theme, cancel, 1, 7, "Cancel", 12.5, true, false);
   p.push(cancel, hit::EditCancel{});
-  return frame.y1 + row.edit_h;
 }
 
 void draw_edited_line(const RowPainter& p, const doc::ChatMessage& message, double y) {
@@ -97,10 +95,11 @@ void draw_edited_line(const RowPainter& p, const doc::ChatMessage& message, doub
          hit::EditHistory{message.id, {c, y + 18}});
 }
 
-void draw_reaction_row(const RowPainter& p, const doc::ChatMessage& message, double y) {
+void draw_reaction_row(const RowPainter& p, const doc::ChatMessage& message, double chip_height,
+                       double y) {
   const vesk_ui::Theme& theme = p.theme;
   const vesk_ui::Affine& t = p.ctx.transform;
-  const double h = reaction_row_height(p.text, theme);
+  const double h = chip_height;
   double x = p.geometry.text_x;
   for (const doc::Reaction& reaction : message.reactions) {
     const std::string label = reaction_chip_label(reaction);

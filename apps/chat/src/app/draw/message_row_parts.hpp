@@ -14,7 +14,7 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_app.hpp"
-#include "app/draw/message_list.hpp"
+#include "app/draw/row_geometry.hpp"
 #include "app/input/hit_target.hpp"
 #include "doc/message_records.hpp"
 
@@ -44,11 +44,13 @@ struct RowPainter {
   void push(const Rect& rect, HitTarget target) const;
 };
 
-// The edit box over the message text with its hint and Save and Cancel buttons; places, focuses
-// and draws the edit input. Returns the top of the part below.
-double draw_edit_box(const RowPainter& p, const MessageRow& row, double y);
+// The edit box over the message text, its frame down to `controls`, with its hint and Save and
+// Cancel buttons under it; places, focuses and draws the edit input.
+void draw_edit_box(const RowPainter& p, double y, double controls);
 void draw_edited_line(const RowPainter& p, const doc::ChatMessage& message, double y);
-void draw_reaction_row(const RowPainter& p, const doc::ChatMessage& message, double y);
+// Chips `chip_height` tall.
+void draw_reaction_row(const RowPainter& p, const doc::ChatMessage& message, double chip_height,
+                       double y);
 void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, double y);
 
 }  // namespace chat::app

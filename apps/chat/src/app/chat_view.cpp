@@ -141,10 +141,8 @@ void sync_drafts(ChatApp& app, const crdt::Document& doc) {
   app.composer.set_placeholder("Message #" + (current ? current->name : std::string()));
   app.composer.set_local_author(app.local_person.id);
 
-  view.thread_draft =
-      app.open_thread
-          ? doc::draft_text(doc, thread_draft_key(view.current_conversation, *app.open_thread))
-          : std::string();
+  const std::optional<std::string> thread_key = thread_draft_key(app);
+  view.thread_draft = thread_key ? doc::draft_text(doc, *thread_key) : std::string();
   app.thread_composer.set_text(view.thread_draft);
   app.thread_composer.set_placeholder("Reply…");
   app.thread_composer.set_local_author(app.local_person.id);
@@ -157,9 +155,8 @@ void sync_drafts(ChatApp& app, const crdt::Document& doc) {
   }
 }
 
-}  // namespace
-
-void refresh_view(ChatApp& app, const crdt::Document& doc) {
+// The lists of the view, read from the document, and the current ids repaired.
+void read_view(ChatApp& app, const crdt::Document& doc) {
   ChatView& view = app.view;
   view.workspaces = doc::list_workspaces(doc);
   view.conversations = doc::list_channels(doc);
@@ -181,6 +178,12 @@ void refresh_view(ChatApp& app, const crdt::Document& doc) {
     if (!participants.empty()) app.call_participants[c.id] = std::move(participants);
   }
   collect_workspace_people(app);
+}
+
+}  // namespace
+
+void refresh_view(ChatApp& app, const crdt::Document& doc) {
+  read_view(app, doc);
   sync_drafts(app, doc);
   sync_input_states(app);
 }

@@ -133,17 +133,24 @@ void collect_workspace_people(ChatApp& app) {
                    });
 }
 
+// A stored draft moves into its composer only when it changed under it: another conversation or
+// thread, a sent message, another window or a peer. What the user types is stored as it is
+// typed, so it is not written back into the composer it came from.
+void take_stored_draft(vesk_ui::TextInput& composer, const std::string& stored) {
+  if (composer.text() != stored) composer.set_text(stored);
+}
+
 void sync_drafts(ChatApp& app, const crdt::Document& doc) {
   ChatView& view = app.view;
   view.composer_draft = doc::draft_text(doc, view.current_conversation);
-  app.composer.set_text(view.composer_draft);
+  take_stored_draft(app.composer, view.composer_draft);
   const doc::Channel* current = find_channel(app, view.current_conversation);
   app.composer.set_placeholder("Message #" + (current ? current->name : std::string()));
   app.composer.set_local_author(app.local_person.id);
 
   const std::optional<std::string> thread_key = thread_draft_key(app);
   view.thread_draft = thread_key ? doc::draft_text(doc, *thread_key) : std::string();
-  app.thread_composer.set_text(view.thread_draft);
+  take_stored_draft(app.thread_composer, view.thread_draft);
   app.thread_composer.set_placeholder("Reply…");
   app.thread_composer.set_local_author(app.local_person.id);
 

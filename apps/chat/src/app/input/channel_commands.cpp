@@ -1,7 +1,5 @@
 #include "app/input/channel_commands.hpp"
 
-#include <uuid/uuid.h>
-
 #include <utility>
 
 #include "actions/chat_action.hpp"
@@ -10,22 +8,12 @@
 #include "app/chat_view.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/permissions.hpp"
+#include "common/random_id.hpp"
 
 namespace chat::app {
 namespace {
 
 namespace A = actions::chat_action;
-
-std::string new_prefixed_id(std::string prefix) {
-  uuid_t uuid;
-  uuid_generate_random(uuid);
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (unsigned char byte : uuid) {
-    prefix.push_back(kHex[byte >> 4]);
-    prefix.push_back(kHex[byte & 15]);
-  }
-  return prefix;
-}
 
 template <typename Variant>
 void dispatch(ChatApp& app, crdt::Document& doc, Variant change) {

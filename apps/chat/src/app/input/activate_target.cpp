@@ -18,11 +18,6 @@ namespace {
 
 namespace A = actions::chat_action;
 
-template <typename Variant>
-void dispatch(ChatApp& app, crdt::Document& doc, Variant change) {
-  actions::dispatch_chat_action(app, doc, actions::ChatAction{std::move(change)});
-}
-
 // The opposite of where the pane is heading now.
 void toggle_pane(PaneAnimation& anim, bool compact) {
   anim.user_override = !pane_target(anim, compact);
@@ -64,17 +59,17 @@ void perform(ChatApp& app, const hit::Channel& target, crdt::Document& doc) {
 void perform(ChatApp& app, const hit::CategoryToggle& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
   const doc::Category* category = find_category(app, target.id);
-  dispatch(app, doc,
-           A::SetCategoryCollapsed{target.id, category == nullptr || !category->collapsed});
+  actions::dispatch_chat_action(
+      app, doc, {A::SetCategoryCollapsed{target.id, category == nullptr || !category->collapsed}});
 }
 
 // A new conversation or category starts in the rename box under its first name.
 void perform(ChatApp& app, const hit::AddChannel& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
   const std::string id = new_channel_id();
-  dispatch(app, doc,
-           A::CreateChannel{target.workspace, target.category, id, "new-channel",
-                            doc::ChannelKind::Text});
+  actions::dispatch_chat_action(app, doc,
+                                {A::CreateChannel{target.workspace, target.category, id,
+                                                  "new-channel", doc::ChannelKind::Text}});
   refresh_view(app, doc);
   begin_rename(app, {RenameTarget::Kind::Conversation, id});
 }
@@ -82,7 +77,7 @@ void perform(ChatApp& app, const hit::AddChannel& target, crdt::Document& doc) {
 void perform(ChatApp& app, const hit::AddCategory& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
   const std::string id = new_category_id();
-  dispatch(app, doc, A::CreateCategory{target.id, id, "New Category"});
+  actions::dispatch_chat_action(app, doc, {A::CreateCategory{target.id, id, "New Category"}});
   refresh_view(app, doc);
   begin_rename(app, {RenameTarget::Kind::Category, id});
 }

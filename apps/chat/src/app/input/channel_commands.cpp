@@ -15,11 +15,6 @@ namespace {
 
 namespace A = actions::chat_action;
 
-template <typename Variant>
-void dispatch(ChatApp& app, crdt::Document& doc, Variant change) {
-  actions::dispatch_chat_action(app, doc, actions::ChatAction{std::move(change)});
-}
-
 }  // namespace
 
 std::string new_channel_id() {
@@ -38,17 +33,18 @@ void perform_channel_command(ChatApp& app, std::string_view conversation, std::u
   } else if (can_write(app.permissions)) {
     switch (command) {
       case ChannelCommand::Delete:
-        dispatch(app, doc, A::DeleteChannel{id});
+        actions::dispatch_chat_action(app, doc, {A::DeleteChannel{id}});
         if (app.view.current_conversation == id) app.view.current_conversation.clear();
         break;
       case ChannelCommand::MoveUp:
       case ChannelCommand::MoveDown:
-        dispatch(app, doc, A::ReorderChannel{id, command == ChannelCommand::MoveUp});
+        actions::dispatch_chat_action(app, doc,
+                                      {A::ReorderChannel{id, command == ChannelCommand::MoveUp}});
         break;
       case ChannelCommand::Archive: {
         const doc::Channel* channel = find_channel(app, id);
         const bool archive = channel == nullptr || !channel->archived;
-        dispatch(app, doc, A::ArchiveChannel{id, archive});
+        actions::dispatch_chat_action(app, doc, {A::ArchiveChannel{id, archive}});
         if (archive && app.view.current_conversation == id) app.view.current_conversation.clear();
         break;
       }

@@ -58,13 +58,9 @@ void sync(ChatApp& app, crdt::Document& doc) {
   mark_current_channel_read(app, doc, MessageCount::FromFreshView);
 }
 
-void ChatApp::sync(crdt::Document& doc) {
-  app::sync(*this, doc);
-}
-
-bool ChatApp::needs_animation_frame() const {
+bool needs_animation_frame(const ChatApp& app) {
   // A picture still loading needs one more frame to appear once it is decoded.
-  return animation_requested || tooltip.has_pending() || !images.is_idle();
+  return app.animation_requested || app.tooltip.has_pending() || !app.images.is_idle();
 }
 
 }  // namespace chat::app

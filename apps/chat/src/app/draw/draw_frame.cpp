@@ -1,12 +1,9 @@
 #include "app/draw/draw_frame.hpp"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 #include <vesk_ui/surface.hpp>
 
-#include "app/chat_view.hpp"
 #include "app/draw/composer_geometry.hpp"
 #include "app/draw/composer_panel.hpp"
 #include "app/draw/conversation_header.hpp"
@@ -18,61 +15,91 @@
 namespace chat::app {
 namespace {
 
-// Dims the window behind an overlaying pane; a press on the dimmed part dismisses the pane.
-void draw_scrim(vesk_ui::Scene& scene, const vesk_ui::Theme& theme, const vesk_ui::DrawCtx& ctx,
-                const Rect& bounds, const PaneAnimation& anim, bool compact,
-                std::vector<HitRegion>& hits) {
+// Takes the display scale, sets the width flags and moves the pane animations.
+void settle_panes(Frame& f) {
+  update_compact_flags(f.app, f.theme.theme_scale);
+}
+
+void tick_tooltip(Frame& f) {
+  f.app.tooltip.tick(f.ctx.now);
+}
+
+// The window's fill and the header band with its bottom line.
+void paint_backdrop(Frame& f) {
+  const vesk_ui::Affine& t = f.ctx.transform;
+  fill_rect(f.scene, t, f.theme.window_bg, f.bounds);
+  const Rect header = header_rect(f.app);
+  fill_rect(f.scene, t, f.theme.window_bg, header);
+  stroke_hline(f.scene, t, vesk_ui::surface::edge_on(f.theme.window_bg), header.x0, header.x1,
+               header.y1);
+}
+
+void paint_conversation_header(Frame& f) {
+  draw_conversation_header(f.app, f.scene, f.text, f.theme, f.ctx, f.hits);
+}
+
+// The message list (or the empty conversation), clipped to the room above the composer, then the
+// composer or the view-only notice.
+void paint_conversation(Frame& f) {
+  const Rect composer = composer_rect(f.app, f.text, f.theme);
+  const MessageListLayout list = layout_message_list(
+      f.app, f.text, f.theme, list_geometry(f.app, composer.y0, f.theme.theme_scale));
+  draw_message_list(f.app, f.scene, f.text, f.theme, f.ctx, list, f.hits);
+  draw_main_composer(f.app, f.scene, f.text, f.theme, f.ctx, composer, f.hits);
+}
+
+// Dims the window behind a pane that overlays the conversation; a press on the dimmed part
+// dismisses the pane.
+void paint_scrim(Frame& f, const PaneAnimation& anim, bool compact) {
   const double p = pane_progress(anim);
   if (!compact || !(p > kVisibleProgress)) return;
-  fill_rect(scene, ctx.transform, theme.scrim.multiply_alpha(static_cast<float>(0.55 * p)), bounds);
-  push_hit_region(hits, bounds, hit::Dismiss{});
+  fill_rect(f.scene, f.ctx.transform, f.theme.scrim.multiply_alpha(static_cast<float>(0.55 * p)),
+            f.bounds);
+  push_hit_region(f.hits, f.bounds, hit::Dismiss{});
 }
+
+void paint_details_scrim(Frame& f) {
+  paint_scrim(f, f.app.details_anim, f.app.compact_details);
+}
+
+// The thread panel while a thread is open; the people panel takes the pane otherwise.
+void paint_details_pane(Frame& f) {
+  if (!details_pane_visible(f.app)) return;
+  if (f.app.open_thread) {
+    draw_thread_panel(f.app, f.scene, f.text, f.theme, f.ctx, details_rect(f.app), f.hits);
+  }
+}
+
+void paint_navigation_scrim(Frame& f) {
+  paint_scrim(f, f.app.nav_anim, f.app.compact_nav);
+}
+
+void paint_context_menu(Frame& f) {
+  if (f.app.context_menu) f.app.context_menu->draw(f.scene, f.bounds, f.text, f.theme, f.ctx);
+}
+
+// The frame, in painting order. Slots without a step yet are named where their step goes.
+constexpr FrameStep kFrameSteps[] = {
+    settle_panes,
+    // the call dock's transition and the floating call's attached chrome
+    tick_tooltip, paint_backdrop, paint_conversation_header, paint_conversation,
+    paint_details_scrim, paint_details_pane, paint_navigation_scrim,
+    // the navigation pane: workspace rail, sidebar, identity bar
+    // the navigation toggle
+    // the expanded call stage, or the docked call panel
+    paint_context_menu,
+    // the emoji picker, the edit history, the attachment picker
+    // the keyboard focus ring
+    // the hover tooltip
+};
 
 }  // namespace
 
 void draw_window(ChatApp& app, vesk_ui::Scene& scene, const Rect& bounds,
                  vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx) {
-  update_compact_flags(app, theme.theme_scale);
-  app.tooltip.tick(ctx.now);
-  std::vector<HitRegion> hits;
-
-  const vesk_ui::Affine& t = ctx.transform;
-  fill_rect(scene, t, theme.window_bg, bounds);
-  const Rect header = header_rect(app);
-  fill_rect(scene, t, theme.window_bg, header);
-  stroke_hline(scene, t, vesk_ui::surface::edge_on(theme.window_bg), header.x0, header.x1,
-               header.y1);
-
-  draw_conversation_header(app, scene, text, theme, ctx, hits);
-  const Rect composer = composer_rect(app, text, theme);
-  const MessageListLayout list =
-      layout_message_list(app, text, theme, list_geometry(app, composer.y0, theme.theme_scale));
-  draw_message_list(app, scene, text, theme, ctx, list, hits);
-  draw_main_composer(app, scene, text, theme, ctx, composer, hits);
-
-  draw_scrim(scene, theme, ctx, bounds, app.details_anim, app.compact_details, hits);
-  if (app.open_thread && details_pane_visible(app)) {
-    draw_thread_panel(app, scene, text, theme, ctx, details_rect(app), hits);
-  }
-  draw_scrim(scene, theme, ctx, bounds, app.nav_anim, app.compact_nav, hits);
-
-  if (app.context_menu) app.context_menu->draw(scene, bounds, text, theme, ctx);
-
-  app.hit_regions = std::move(hits);
-}
-
-void ChatApp::draw(vesk_ui::Scene& scene, const Rect& bounds, vesk_ui::TextRenderer& text,
-                   const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx) {
-  draw_window(*this, scene, bounds, text, theme, ctx);
-}
-
-void ChatApp::draw_with_presence(vesk_ui::Scene& scene, const Rect& bounds,
-                                 vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme,
-                                 vesk_ui::DrawCtx& ctx, const vesk_ui::PresenceCtx& presence,
-                                 const vesk_ui::PermissionContext& permissions) {
-  this->permissions = permissions;
-  apply_presence(*this, presence);
-  draw(scene, bounds, text, theme, ctx);
+  Frame frame{app, scene, bounds, text, theme, ctx, {}};
+  for (FrameStep step : kFrameSteps) step(frame);
+  app.hit_regions = std::move(frame.hits);
 }
 
 }  // namespace chat::app

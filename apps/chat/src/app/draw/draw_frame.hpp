@@ -1,7 +1,9 @@
 #pragma once
-// One frame of the window, painted in a fixed order of regions; each later region paints over
-// the earlier ones and its hit regions win where they overlap. At the end the frame's hit list
-// replaces the window's.
+// One frame of the window: a fixed list of steps in painting order (draw_frame.cpp). Each step
+// paints over the ones before it and records its hit regions after theirs, so they win where they
+// overlap. At the end the frame's hit list replaces the window's.
+
+#include <vector>
 
 #include <vesk_ui/scene.hpp>
 #include <vesk_ui/text_renderer.hpp>
@@ -11,6 +13,20 @@
 #include "app/chat_app.hpp"
 
 namespace chat::app {
+
+// What a step of the frame paints with and records its regions in.
+struct Frame {
+  ChatApp& app;
+  vesk_ui::Scene& scene;
+  const Rect& bounds;
+  vesk_ui::TextRenderer& text;
+  const vesk_ui::Theme& theme;
+  vesk_ui::DrawCtx& ctx;
+  std::vector<HitRegion> hits;  // this frame's, in painting order
+};
+
+// A step of the frame; a new region of the window is one more step in its slot of the list.
+using FrameStep = void (*)(Frame& frame);
 
 void draw_window(ChatApp& app, vesk_ui::Scene& scene, const Rect& bounds,
                  vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx);

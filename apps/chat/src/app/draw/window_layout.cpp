@@ -35,15 +35,6 @@ void apply_layout(ChatApp& app, const layout::LayoutTree& tree, layout::NodeId n
   app.bounds = {x, y, x + computed->size.width, y + computed->size.height};
 }
 
-layout::NodeId ChatApp::build_layout(layout::LayoutTree& tree, vesk_ui::WidgetRegistry& registry) {
-  return app::build_layout(*this, tree, registry);
-}
-
-void ChatApp::apply_layout(const layout::LayoutTree& tree, layout::NodeId node,
-                           vesk_ui::Point parent_offset) {
-  app::apply_layout(*this, tree, node, parent_offset);
-}
-
 void update_compact_flags(ChatApp& app, float scale) {
   app.ui_scale = scale;
   const double logical_width = app.bounds.width() / std::max(static_cast<double>(scale), 1.0);
@@ -101,13 +92,6 @@ bool has_open_popup(const ChatApp& app) {
 std::optional<Rect> popup_rect(const ChatApp& app) {
   if (!has_open_popup(app)) return std::nullopt;
   return app.context_menu->rect();
-}
-
-bool ChatApp::has_open_popup() const {
-  return app::has_open_popup(*this);
-}
-std::optional<Rect> ChatApp::popup_rect() const {
-  return app::popup_rect(*this);
 }
 
 }  // namespace chat::app

@@ -343,16 +343,4 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
   return false;
 }
 
-void ChatApp::handle_event(const vesk_ui::InputEvent& event, const vesk_ui::Modifiers& modifiers,
-                           crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
-                           bool& handled) {
-  app::handle_event(*this, event, modifiers, doc, scale_factor, ctx, handled);
-}
-
-bool ChatApp::perform_semantic_action(std::string_view element_id,
-                                      const vesk_ui::SemanticAction& action, crdt::Document& doc,
-                                      vesk_ui::ToolkitCtx& ctx) {
-  return app::perform_semantic_action(*this, element_id, action, doc, ctx);
-}
-
 }  // namespace chat::app

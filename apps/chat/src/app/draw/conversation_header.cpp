@@ -38,6 +38,26 @@ void paint_label(vesk_ui::Scene& scene, vesk_ui::TextRenderer& text, const vesk_
                       c.x - b.size.width / 2, c.y - b.size.height / 2);
 }
 
+// A header button is filled while it is on and a lifted card while it is off.
+struct ButtonLook {
+  bool on = false;
+  vesk_ui::Color on_fill;
+  vesk_ui::Color on_label;
+  float off_lift = 0;
+  vesk_ui::Color off_label;
+};
+
+void paint_button(vesk_ui::Scene& scene, vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme,
+                  const vesk_ui::DrawCtx& ctx, const HeaderButton& b, const ButtonLook& look) {
+  if (look.on) {
+    fill_rounded_rect(scene, ctx.transform, b.rect, look.on_fill, 8);
+  } else {
+    vesk_ui::surface::card(scene, ctx.transform, b.rect, 8,
+                           vesk_ui::Colors::lift(look.off_lift, theme.tokens));
+  }
+  paint_label(scene, text, theme, ctx, b, look.on ? look.on_label : look.off_label);
+}
+
 std::string workspace_name(const ChatApp& app, std::string_view id) {
   for (const doc::Workspace& w : app.view.workspaces) {
     if (w.id == id) return w.name;
@@ -60,28 +80,19 @@ void draw_conversation_header(const ChatApp& app, vesk_ui::Scene& scene,
     const bool in_call = false;
     HeaderButton call = place_button(text, theme, in_call ? "● In call" : "📹 Call",
                                      right - theme.pane_inset, m, theme.padding);
-    if (in_call) {
-      fill_rounded_rect(scene, ctx.transform, call.rect, theme.accent, 8);
-      paint_label(scene, text, theme, ctx, call, theme.on_surface(theme.accent));
-    } else {
-      vesk_ui::surface::card(scene, ctx.transform, call.rect, 8,
-                             vesk_ui::Colors::lift(0.72f, theme.tokens));
-      paint_label(scene, text, theme, ctx, call, theme.text_primary);
-    }
+    const ButtonLook call_look{in_call, theme.accent, theme.on_surface(theme.accent), 0.72f,
+                               theme.text_primary};
+    paint_button(scene, text, theme, ctx, call, call_look);
     push_hit_region(hits, call.rect, hit::StartCall{});
     e = call.rect.x0;
 
     HeaderButton people =
         place_button(text, theme, "👥 " + std::to_string(app.view.workspace_people.size()),
                      e - theme.spacing, m, theme.spacing);
-    if (pane_shown(app.details_anim) && !app.compact_details) {
-      fill_rounded_rect(scene, ctx.transform, people.rect, theme.accent.multiply_alpha(0.22f), 8);
-      paint_label(scene, text, theme, ctx, people, theme.on_accent_tint);
-    } else {
-      vesk_ui::surface::card(scene, ctx.transform, people.rect, 8,
-                             vesk_ui::Colors::lift(0.35f, theme.tokens));
-      paint_label(scene, text, theme, ctx, people, theme.text_muted);
-    }
+    const ButtonLook people_look{pane_shown(app.details_anim) && !app.compact_details,
+                                 theme.accent.multiply_alpha(0.22f), theme.on_accent_tint, 0.35f,
+                                 theme.text_muted};
+    paint_button(scene, text, theme, ctx, people, people_look);
     push_hit_region(hits, people.rect, hit::ToggleRightFlap{});
     e = people.rect.x0;
   }

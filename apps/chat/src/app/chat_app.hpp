@@ -32,7 +32,7 @@ namespace chat::app {
 
 using vesk_ui::Rect;
 
-// Which composer has the keyboard.
+// Which composer the user chose; focus.hpp says which text input has the keyboard.
 enum class ComposerFocus : std::uint8_t { Main = 0, Thread = 1 };
 
 class ChatApp final : public vesk_ui::Widget {

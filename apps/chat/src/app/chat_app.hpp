@@ -20,8 +20,8 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_view_records.hpp"
-#include "app/hit_target.hpp"
 #include "app/identity.hpp"
+#include "app/input/hit_target.hpp"
 #include "app/input_state.hpp"
 #include "app/pane_animation.hpp"
 #include "doc/records.hpp"
@@ -32,7 +32,7 @@ namespace chat::app {
 
 using vesk_ui::Rect;
 
-// Which composer has the keyboard.
+// Which composer the user chose; focus.hpp says which text input has the keyboard.
 enum class ComposerFocus : std::uint8_t { Main = 0, Thread = 1 };
 
 class ChatApp final : public vesk_ui::Widget {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/composer_layout.hpp"
+#include "app/draw/composer_layout.hpp"
 #include "app/data_dir.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/permissions.hpp"
+#include "common/permissions.hpp"
 
 namespace chat::app {
 namespace {

@@ -24,10 +24,6 @@ CallDispatch action_road(vesk_ui::ActionHost& host, crdt::Document& doc) {
       [&host, &doc](const ChatAction& action) { actions::dispatch_chat_action(host, doc, action); };
 }
 
-bool can_write(const vesk_ui::PermissionContext& permissions) {
-  return permissions.check({.kind = 0, .access_level = 2});
-}
-
 void clear_call_fields(LocalCall& call) {
   call.surface_flags = {};
 }

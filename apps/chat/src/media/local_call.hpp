@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/permissions.hpp"
 #include <vesk_ui/action_host.hpp>
 #include <vesk_ui/permission.hpp>
 
@@ -57,9 +58,6 @@ struct CallContext {
   vesk_ui::VideoPlayer& self_view;
   bool& redraw_requested;
 };
-
-// Whether the local user may write to the workspace.
-bool can_write(const vesk_ui::PermissionContext& permissions);
 
 // The per-call state of the surface: its flags (and the placement's drag and hand-over).
 void clear_call_fields(LocalCall& call);

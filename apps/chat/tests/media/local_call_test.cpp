@@ -136,7 +136,7 @@ TEST(LocalCall, MutedAndCameraOffCarryOverToTheNextCallButDeafenedDoesNot) {
 
 TEST(LocalCall, WithoutWritePermissionNothingIsJoinedOrPublished) {
   CallRig rig;
-  rig.permissions = vesk_ui::PermissionContext::up_to(1);
+  rig.permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
   auto ctx = rig.context();
   join_voice_channel(rig.call, ctx, "v1");
   EXPECT_FALSE(rig.call.in_call);

@@ -234,7 +234,7 @@ TEST_F(MediaPump, MutingDropsTheMicrophoneAtOnceAndUnmutingReopensIt) {
   toggle_mute(rig.call, ctx);
   pump();
   EXPECT_TRUE(rig.media.mic_capture);
-  rig.permissions = vesk_ui::PermissionContext::up_to(1);
+  rig.permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
   pump();
   EXPECT_FALSE(rig.media.mic_capture) << "permission withdrawn";
   EXPECT_FALSE(rig.media.camera_capture);

@@ -8,7 +8,7 @@
 #include "app/draw/composer_layout.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
-#include "app/permissions.hpp"
+#include "common/permissions.hpp"
 #include "app/white_space.hpp"
 
 namespace chat::app {

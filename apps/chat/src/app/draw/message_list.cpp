@@ -9,7 +9,7 @@
 #include "app/draw/draw_text.hpp"
 #include "app/draw/message_row.hpp"
 #include "app/draw/window_layout.hpp"
-#include "app/permissions.hpp"
+#include "common/permissions.hpp"
 
 namespace chat::app {
 

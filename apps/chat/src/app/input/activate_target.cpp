@@ -11,7 +11,7 @@
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
-#include "app/permissions.hpp"
+#include "common/permissions.hpp"
 
 namespace chat::app {
 namespace {

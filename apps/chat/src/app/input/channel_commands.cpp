@@ -7,7 +7,7 @@
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/input/edit_commands.hpp"
-#include "app/permissions.hpp"
+#include "common/permissions.hpp"
 #include "common/random_id.hpp"
 
 namespace chat::app {

@@ -14,7 +14,7 @@
 #include "app/draft_keys.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/text_input_routing.hpp"
-#include "app/permissions.hpp"
+#include "common/permissions.hpp"
 #include "app/white_space.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/message_writers.hpp"

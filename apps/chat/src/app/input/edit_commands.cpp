@@ -10,7 +10,7 @@
 #include "app/clock.hpp"
 #include "app/focus.hpp"
 #include "app/input/text_input_routing.hpp"
-#include "app/permissions.hpp"
+#include "common/permissions.hpp"
 #include "app/white_space.hpp"
 
 namespace chat::app {

@@ -16,7 +16,7 @@
 #include "app/input/hover_tooltip.hpp"
 #include "app/input/input_rules.hpp"
 #include "app/input/text_input_routing.hpp"
-#include "app/permissions.hpp"
+#include "common/permissions.hpp"
 #include "doc/people.hpp"
 
 namespace chat::app {

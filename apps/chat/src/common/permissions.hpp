@@ -4,11 +4,11 @@
 
 #include <vesk_ui/permission.hpp>
 
-namespace chat::app {
+namespace chat {
 
 // Whether the local user may change the workspace.
 inline bool can_write(const vesk_ui::PermissionContext& permissions) {
   return permissions.check({vesk_ui::PermissionKind::Workspace, vesk_ui::AccessLevel::Write});
 }
 
-}  // namespace chat::app
+}  // namespace chat

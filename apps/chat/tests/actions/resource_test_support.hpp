@@ -14,8 +14,10 @@
 #include "crdt/document.hpp"
 #include "doc/access.hpp"
 #include "doc/call_writers.hpp"
+#include "doc/message_readers.hpp"
 #include "doc/message_writers.hpp"
 #include "doc/people.hpp"
+#include "doc/readers.hpp"
 #include "doc/seeds.hpp"
 #include "doc/structure_writers.hpp"
 #include "json/json.hpp"
@@ -106,6 +108,28 @@ inline crdt::Document resource_document() {
   m3.text = "from someone unknown";
   doc::insert_message(d, "c1", "m3", m3);
   return d;
+}
+
+// The view's lists as the window reads them: every conversation's messages, one conversation
+// after the other in list order.
+struct ViewLists {
+  std::vector<doc::Category> categories;
+  std::vector<doc::Channel> conversations;
+  std::vector<doc::Workspace> workspaces;
+  std::vector<doc::ChatMessage> messages;
+  std::vector<doc::Person> people;
+};
+
+inline ViewLists view_lists(const crdt::Document& d) {
+  ViewLists v{doc::list_categories(d),
+              doc::list_channels(d),
+              doc::list_workspaces(d),
+              {},
+              doc::list_people(d)};
+  for (const doc::Channel& c : v.conversations) {
+    for (doc::ChatMessage& m : doc::load_messages(d, c.id)) v.messages.push_back(std::move(m));
+  }
+  return v;
 }
 
 }  // namespace chat::actions::testing

@@ -5,34 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "doc/message_readers.hpp"
-#include "doc/readers.hpp"
-#include "doc/seeds.hpp"
+#include "resource_test_support.hpp"
 
 namespace chat::actions {
 namespace {
 
-// The view's lists as the window reads them: every conversation's messages, one conversation
-// after the other in list order.
-struct ViewLists {
-  std::vector<doc::Category> categories;
-  std::vector<doc::Channel> conversations;
-  std::vector<doc::Workspace> workspaces;
-  std::vector<doc::ChatMessage> messages;
-  std::vector<doc::Person> people;
-};
-
-ViewLists view_of(const crdt::Document& doc) {
-  ViewLists v{doc::list_categories(doc),
-              doc::list_channels(doc),
-              doc::list_workspaces(doc),
-              {},
-              doc::list_people(doc)};
-  for (const doc::Channel& c : v.conversations) {
-    for (doc::ChatMessage& m : doc::load_messages(doc, c.id)) v.messages.push_back(std::move(m));
-  }
-  return v;
-}
+using testing::view_lists;
+using testing::ViewLists;
 
 std::vector<ChatSearchEntry> entries_of(const ViewLists& v) {
   return chat_search_entries(v.categories, v.conversations, v.workspaces, v.messages, v.people);
@@ -145,7 +124,7 @@ TEST(ChatSearchEntries, TheDemoDocument) {
       {"chat.person:u_tomas", "Tomas Silva", "People", "Person", "Tomas Silva u_tomas"},
   };
 
-  std::vector<ChatSearchEntry> entries = entries_of(view_of(doc));
+  std::vector<ChatSearchEntry> entries = entries_of(view_lists(doc));
   ASSERT_EQ(entries.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const Row& row = expected[i];

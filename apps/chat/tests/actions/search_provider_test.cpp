@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "doc/message_readers.hpp"
-#include "doc/readers.hpp"
-#include "doc/seeds.hpp"
-#include "doc/structure_writers.hpp"
 #include "resource_test_support.hpp"
 
 namespace chat::actions {
@@ -20,13 +16,8 @@ using testing::trigger;
 namespace O = chat_operation;
 
 ChatSearchProvider provider_of(const crdt::Document& doc) {
-  std::vector<doc::Channel> conversations = doc::list_channels(doc);
-  std::vector<doc::ChatMessage> messages;
-  for (const doc::Channel& c : conversations) {
-    for (doc::ChatMessage& m : doc::load_messages(doc, c.id)) messages.push_back(std::move(m));
-  }
-  return build_search_catalog(doc::list_categories(doc), conversations, doc::list_workspaces(doc),
-                              messages, doc::list_people(doc));
+  testing::ViewLists v = testing::view_lists(doc);
+  return build_search_catalog(v.categories, v.conversations, v.workspaces, v.messages, v.people);
 }
 
 crdt::Document demo() {

@@ -202,10 +202,14 @@ std::string fts_query(const std::string& query, bool prefix, std::size_t min_byt
   return out;
 }
 
-std::vector<std::int64_t> fts_rows(sqlite3* db, const std::string& match, std::size_t limit) {
+// `ranked`: ordered by FTS5's relevance (bm25), which reads every match; else the first rows
+// found, in no useful order.
+std::vector<std::int64_t> fts_rows(sqlite3* db, const std::string& match, std::size_t limit,
+                                   bool ranked = true) {
   std::vector<std::int64_t> rows;
   if (match.empty()) return rows;
-  Statement s = prepare(db, "SELECT rowid FROM m WHERE m MATCH ? ORDER BY rank LIMIT ?");
+  Statement s = prepare(db, ranked ? "SELECT rowid FROM m WHERE m MATCH ? ORDER BY rank LIMIT ?"
+                                   : "SELECT rowid FROM m WHERE m MATCH ? LIMIT ?");
   sqlite3_bind_text(s.get(), 1, match.data(), static_cast<int>(match.size()), SQLITE_STATIC);
   sqlite3_bind_int64(s.get(), 2, static_cast<std::int64_t>(limit));
   while (sqlite3_step(s.get()) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(s.get(), 0));
@@ -232,14 +236,14 @@ void BM_fts5_trigram_build_100k(benchmark::State& state) {
 BENCHMARK(BM_fts5_trigram_build_100k)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void fts_query_latency(benchmark::State& state, const char* tokenize, bool prefix,
-                       std::size_t min_bytes) {
+                       std::size_t min_bytes, bool ranked = true) {
   Db db = build_fts(tokenize);
   std::vector<double> micros;
   for (auto _ : state) {
     for (const std::string& q : query_set()) {
       std::string match = fts_query(q, prefix, min_bytes);
       micros.push_back(
-          micros_of([&] { benchmark::DoNotOptimize(fts_rows(db.get(), match, kPage)); }));
+          micros_of([&] { benchmark::DoNotOptimize(fts_rows(db.get(), match, kPage, ranked)); }));
     }
   }
   Percentiles p = percentiles(micros);
@@ -252,6 +256,11 @@ void BM_fts5_words_query_100k(benchmark::State& state) {
   fts_query_latency(state, "unicode61 remove_diacritics 2", true, 1);
 }
 BENCHMARK(BM_fts5_words_query_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_fts5_words_query_unranked_100k(benchmark::State& state) {
+  fts_query_latency(state, "unicode61 remove_diacritics 2", true, 1, false);
+}
+BENCHMARK(BM_fts5_words_query_unranked_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_fts5_trigram_query_100k(benchmark::State& state) {
   fts_query_latency(state, "trigram", false, 3);

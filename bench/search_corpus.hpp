@@ -4,6 +4,7 @@
 // a number or ticket code (the rare words a real conversation is full of). Same seed, same
 // corpus, on every machine.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>

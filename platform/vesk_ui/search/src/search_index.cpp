@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "vesk_ui/fnv.hpp"
 #include "vesk_ui/search_text.hpp"
@@ -18,6 +19,8 @@ std::uint64_t gram_hash(std::uint32_t key) {
   std::memcpy(bytes, &key, sizeof key);
   return fnv1a64(std::string_view(bytes, sizeof bytes));
 }
+
+constexpr std::int64_t kUntimed = std::numeric_limits<std::int64_t>::max();
 
 // Below this much garbage the arena is not worth rewriting.
 constexpr std::size_t kCompactAfterDeadBytes = std::size_t{1} << 20;
@@ -65,15 +68,17 @@ std::uint32_t SearchIndex::add_word(std::string_view word) {
   return id;
 }
 
-bool SearchIndex::same_content(const Slot& slot, const SearchEntry& entry,
+bool SearchIndex::same_content(std::uint32_t slot_number, const SearchEntry& entry,
                                std::string_view action_name,
                                std::span<const std::string_view> words) const {
+  const Slot& slot = slots_[slot_number];
   bool has_marker = slot.flags & kHasMarker;
   bool has_time = slot.flags & kHasTime;
   if (title_of(slot) != entry.title || pool_.at(slot.group) != entry.group ||
       pool_.at(slot.subtitle) != entry.subtitle || pool_.at(slot.action) != action_name ||
       has_marker != entry.marker.has_value() || has_time != entry.time.has_value() ||
-      (has_marker && slot.marker != *entry.marker) || (has_time && slot.time != *entry.time)) {
+      (has_marker && slot.marker != *entry.marker) ||
+      (has_time && recency_[slot_number] != *entry.time)) {
     return false;
   }
   std::vector<std::uint32_t> ids;
@@ -107,7 +112,7 @@ void SearchIndex::fill(std::uint32_t slot_number, const SearchEntry& entry,
   slot.subtitle = pool_.intern(entry.subtitle);
   slot.action = pool_.intern(action_name);
   slot.marker = entry.marker.value_or(0);
-  slot.time = entry.time.value_or(0);
+  recency_[slot_number] = entry.time.value_or(kUntimed);
   slot.flags = kLive | (entry.marker ? kHasMarker : 0) | (entry.time ? kHasTime : 0);
   for (std::uint32_t id : ids) words_[id].entries.insert(slot_number);
   postings_ += ids.size();
@@ -124,7 +129,7 @@ void SearchIndex::unfile(std::uint32_t slot_number) {
 UpsertResult SearchIndex::upsert(const SearchEntry& entry, std::string_view action_name,
                                  std::span<const std::string_view> words) {
   std::optional<std::uint32_t> existing = find_slot(entry.id);
-  if (existing && same_content(slots_[*existing], entry, action_name, words)) {
+  if (existing && same_content(*existing, entry, action_name, words)) {
     return UpsertResult::Unchanged;
   }
   ++revision_;
@@ -136,6 +141,7 @@ UpsertResult SearchIndex::upsert(const SearchEntry& entry, std::string_view acti
   }
   auto slot = static_cast<std::uint32_t>(slots_.size());
   slots_.emplace_back();
+  recency_.push_back(kUntimed);
   fill(slot, entry, action_name, words);
   slot_ids_.insert(fnv1a64(entry.id), slot);
   ++live_entries_;

@@ -55,7 +55,6 @@ class SearchIndex {
     std::uint32_t group = 0;  // pool numbers
     std::uint32_t subtitle = 0;
     std::uint32_t action = 0;
-    std::int64_t time = 0;
     std::uint8_t marker = 0;
     std::uint8_t flags = 0;
   };
@@ -86,7 +85,7 @@ class SearchIndex {
   const Gram* find_gram(std::uint32_t key) const;
   std::uint32_t add_word(std::string_view word);
 
-  bool same_content(const Slot& slot, const SearchEntry& entry, std::string_view action_name,
+  bool same_content(std::uint32_t slot, const SearchEntry& entry, std::string_view action_name,
                     std::span<const std::string_view> words) const;
   // Writes the entry into the slot and files the slot under its words.
   void fill(std::uint32_t slot, const SearchEntry& entry, std::string_view action_name,
@@ -100,6 +99,9 @@ class SearchIndex {
   SearchHit hit_of(std::uint32_t slot, SearchMatch match) const;
 
   std::vector<Slot> slots_;
+  // Per slot, apart from the slots so that ranking reads a dense array: the entry's time, or
+  // the largest value for an entry without one (those rank first).
+  std::vector<std::int64_t> recency_;
   search_detail::ByteArena arena_;
   std::size_t dead_bytes_ = 0;  // arena bytes of replaced and removed entries
   search_detail::FlatIndex slot_ids_;

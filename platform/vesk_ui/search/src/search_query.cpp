@@ -2,6 +2,8 @@
 // query word, and their order (the rule is in search_catalog.hpp).
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <limits>
 
 #include "search_index.hpp"
@@ -14,20 +16,91 @@ constexpr std::uint8_t kNoMatch = 0xFF;
 // Enough evenly spread grams of a long query word to find a rare one among them.
 constexpr std::size_t kGramsTried = 16;
 
+// Sixteen bytes: a query may gather most of a large catalog.
 struct Candidate {
+  std::int64_t recency = 0;
   std::uint32_t slot = 0;
   std::uint8_t weakest = 0;
-  std::uint16_t sum = 0;
-  bool timed = false;
-  std::int64_t time = 0;
+  std::uint8_t sum = 0;  // at most 2 for each of kMaxQueryWords words
 };
 
-bool ranks_before(const Candidate& a, const Candidate& b) {
-  if (a.weakest != b.weakest) return a.weakest < b.weakest;
-  if (a.sum != b.sum) return a.sum < b.sum;
-  if (a.timed != b.timed) return !a.timed;
-  if (a.time != b.time) return a.time > b.time;
-  return a.slot < b.slot;
+// A function object, not a function pointer, so that the sorting below inlines it.
+struct RanksBefore {
+  bool operator()(const Candidate& a, const Candidate& b) const {
+    if (a.weakest != b.weakest) return a.weakest < b.weakest;
+    if (a.sum != b.sum) return a.sum < b.sum;
+    if (a.recency != b.recency) return a.recency > b.recency;
+    return a.slot < b.slot;
+  }
+};
+
+std::uint16_t class_of(const Candidate& c) {
+  return static_cast<std::uint16_t>((c.weakest << 8) | c.sum);
+}
+
+// The recency as an unsigned number of the same order.
+std::uint64_t ordered_bits(std::int64_t recency) {
+  return static_cast<std::uint64_t>(recency) ^ (std::uint64_t{1} << 63);
+}
+
+// Puts the `count` first candidates in rank order at the front. A page needs a few hundred of
+// maybe a hundred thousand: the class picks most, and among the class at the boundary the
+// newest are found by their time stamps' bytes, highest byte first, so no comparison sort or
+// selection ever sees the whole list. (Selection by comparisons met lists gathered word by word,
+// sorted in runs, that drove it to its slow fallback.)
+void move_best_to_front(std::vector<Candidate>& candidates, std::size_t count) {
+  if (count >= candidates.size()) {
+    std::sort(candidates.begin(), candidates.end(), RanksBefore{});
+    return;
+  }
+  std::array<std::size_t, 3 << 8> per_class{};
+  for (const Candidate& c : candidates) ++per_class[class_of(c)];
+  std::uint16_t boundary = 0;
+  std::size_t before = 0;
+  while (before + per_class[boundary] < count) before += per_class[boundary++];
+
+  // The newest `count - before` of the boundary class: the threshold `at_least`, of which
+  // `ties` are still wanted. Only the bytes in which the times differ are looked at, and each
+  // look keeps only the times that still share the threshold's bytes.
+  std::vector<std::uint64_t> times;
+  times.reserve(per_class[boundary]);
+  for (const Candidate& c : candidates) {
+    if (class_of(c) == boundary) times.push_back(ordered_bits(c.recency));
+  }
+  auto [low, high] = std::minmax_element(times.begin(), times.end());
+  int shift = 56;
+  while (shift > 0 && ((*low ^ *high) >> shift) == 0) shift -= 8;
+  // The bytes above `shift` are the same in every time.
+  std::uint64_t at_least = shift == 56 ? 0 : *high & ~((std::uint64_t{1} << (shift + 8)) - 1);
+  std::size_t ties = count - before;
+  for (; shift >= 0; shift -= 8) {
+    std::array<std::size_t, 256> per_byte{};
+    for (std::uint64_t bits : times) ++per_byte[(bits >> shift) & 0xFF];
+    int byte = 255;
+    while (per_byte[byte] < ties) ties -= per_byte[byte--];
+    at_least |= static_cast<std::uint64_t>(byte) << shift;
+    std::erase_if(times, [&](std::uint64_t bits) {
+      return ((bits >> shift) & 0xFF) != static_cast<std::uint64_t>(byte);
+    });
+  }
+
+  auto picked = [&](const Candidate& c) {
+    std::uint16_t cls = class_of(c);
+    return cls < boundary || (cls == boundary && ordered_bits(c.recency) >= at_least);
+  };
+  auto last = std::partition(candidates.begin(), candidates.end(), picked);
+  if (static_cast<std::size_t>(last - candidates.begin()) > count) {
+    // More share the threshold's time than are wanted: of those, the entries added first.
+    auto tied = [&](const Candidate& c) {
+      return class_of(c) == boundary && ordered_bits(c.recency) == at_least;
+    };
+    auto first_tied = std::partition(candidates.begin(), last, std::not_fn(tied));
+    auto kept = first_tied + static_cast<std::ptrdiff_t>(ties);
+    std::nth_element(first_tied, kept, last,
+                     [](const Candidate& a, const Candidate& b) { return a.slot < b.slot; });
+    last = kept;
+  }
+  std::sort(candidates.begin(), last, RanksBefore{});
 }
 
 }  // namespace
@@ -72,7 +145,7 @@ SearchHit SearchIndex::hit_of(std::uint32_t slot_number, SearchMatch match) cons
   e.group = std::string(pool_.at(slot.group));
   e.subtitle = std::string(pool_.at(slot.subtitle));
   if (slot.flags & kHasMarker) e.marker = slot.marker;
-  if (slot.flags & kHasTime) e.time = slot.time;
+  if (slot.flags & kHasTime) e.time = recency_[slot_number];
   e.action = search_action_text({e.id, std::string(pool_.at(slot.action))});
   return hit;
 }
@@ -102,15 +175,14 @@ SearchPage SearchIndex::query(std::span<const std::string_view> words, std::uint
     if (i == 0) {
       candidates.reserve(touched.size());
       for (std::uint32_t slot : touched) {
-        const Slot& s = slots_[slot];
-        candidates.push_back({slot, best[slot], best[slot], (s.flags & kHasTime) != 0, s.time});
+        candidates.push_back({recency_[slot], slot, best[slot], best[slot]});
       }
     } else {
       std::erase_if(candidates, [&](Candidate& c) {
         std::uint8_t way = best[c.slot];
         if (way == kNoMatch) return true;
         c.weakest = std::max(c.weakest, way);
-        c.sum = static_cast<std::uint16_t>(c.sum + way);
+        c.sum = static_cast<std::uint8_t>(c.sum + way);
         return false;
       });
     }
@@ -122,8 +194,7 @@ SearchPage SearchIndex::query(std::span<const std::string_view> words, std::uint
   std::size_t start = cursor ? cursor->offset : 0;
   if (start >= page.total) return page;
   std::size_t end = start + std::min(page_size, page.total - start);
-  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(end),
-                    candidates.end(), ranks_before);
+  move_best_to_front(candidates, end);
   page.hits.reserve(end - start);
   for (std::size_t i = start; i < end; ++i) {
     page.hits.push_back(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,32 @@ TEST(SearchCatalog, CursorPagesAddUpToOnePageAndStopAtTheLimit) {
     SearchPage none = catalog.query_page("note", std::nullopt, size, limit);
     EXPECT_TRUE(none.hits.empty());
     EXPECT_FALSE(none.next.has_value());
+  }
+}
+
+TEST(SearchCatalog, SmallPagesOfALargeAnswerFollowTheWholeOrder) {
+  // Many equal times and words, so that page ends fall inside classes and among ties.
+  SearchCatalog catalog("Test");
+  std::mt19937 random(3);
+  const char* words[] = {"red", "reddish", "bored", "blue", "blues", "glue"};
+  for (int i = 0; i < 600; ++i) {
+    std::string text = std::string(words[random() % 6]) + " " + words[random() % 6];
+    std::optional<std::int64_t> time;
+    if (random() % 4 != 0) time = static_cast<std::int64_t>(random() % 20);
+    catalog.upsert(entry("e" + std::to_string(i), time), text);
+  }
+  for (const char* query : {"red", "blue", "lue", "re blu", "glue"}) {
+    // One page of everything is sorted whole; pages of seven are picked from the rest.
+    std::vector<std::string> whole = all(catalog, query);
+    ASSERT_FALSE(whole.empty()) << query;
+    std::vector<std::string> paged;
+    std::optional<SearchCursor> cursor;
+    do {
+      SearchPage page = catalog.query_page(query, cursor, 7, 1000);
+      for (const SearchHit& hit : page.hits) paged.push_back(hit.entry.id);
+      cursor = page.next;
+    } while (cursor);
+    EXPECT_EQ(paged, whole) << query;
   }
 }
 

@@ -26,44 +26,41 @@ Resource opening(std::string address, std::string_view kind, std::string label,
   return resource;
 }
 
-// The id after `prefix`, when the address has that prefix and equals the address the catalog
-// filed for that id.
-std::optional<std::string_view> id_after(std::string_view address, std::string_view prefix,
-                                         vesk_actions::ActionAddress (*open)(std::string_view)) {
+// The id after `prefix`. An item found by it has exactly this address as its open address: the
+// catalog files each item under its prefix and its id, nothing escaped.
+std::optional<std::string_view> id_after(std::string_view address, std::string_view prefix) {
   if (!address.starts_with(prefix)) return std::nullopt;
-  std::string_view id = address.substr(prefix.size());
-  if (open(id).resource != address) return std::nullopt;
-  return id;
+  return address.substr(prefix.size());
 }
 
 }  // namespace
 
 std::optional<Resource> search_result_actions(const SearchSnapshot& snapshot,
                                               std::string_view address) {
-  if (auto id = id_after(address, kWorkspacePrefix, workspace_open_address)) {
+  if (auto id = id_after(address, kWorkspacePrefix)) {
     const doc::Workspace* w = first_with_id(snapshot.workspaces, *id);
     if (w == nullptr) return std::nullopt;
     return opening(std::string(address), "chat.workspace", w->name, "Open",
                    {O::OpenWorkspace{w->id}});
   }
-  if (auto id = id_after(address, kChannelPrefix, conversation_open_address)) {
+  if (auto id = id_after(address, kChannelPrefix)) {
     const doc::Channel* c = first_with_id(snapshot.conversations, *id);
     if (c == nullptr) return std::nullopt;
     return opening(std::string(address), "chat.channel", conversation_title(*c), "Open",
                    {O::OpenChannel{c->workspace, c->id}});
   }
-  if (auto id = id_after(address, kCategoryPrefix, category_open_address)) {
+  if (auto id = id_after(address, kCategoryPrefix)) {
     const doc::Category* k = first_with_id(snapshot.categories, *id);
     if (k == nullptr) return std::nullopt;
     return opening(std::string(address), "chat.category", k->name, "Open",
                    {O::OpenCategory{k->workspace, k->id}});
   }
-  if (auto id = id_after(address, kPersonPrefix, person_open_address)) {
+  if (auto id = id_after(address, kPersonPrefix)) {
     const doc::Person* p = first_with_id(snapshot.people, *id);
     if (p == nullptr) return std::nullopt;
     return opening(std::string(address), "chat.person", p->name, "Open", {O::OpenPerson{p->id}});
   }
-  if (auto id = id_after(address, kMessagePrefix, message_open_address)) {
+  if (auto id = id_after(address, kMessagePrefix)) {
     std::optional<SearchMessages::Message> m = snapshot.messages.find(*id);
     if (!m) return std::nullopt;
     const doc::Channel* c = first_with_id(snapshot.conversations, m->channel);

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "byte_codec.hpp"
+#include "hex.hpp"
 
 namespace vesk_sync::wire {
 namespace {
@@ -296,32 +297,13 @@ std::optional<Message> decode(std::span<const std::uint8_t> body, std::string& e
 }
 
 std::optional<BlobKey> blob_key(std::string_view hex) {
-  if (hex.size() != 64) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   BlobKey key{};
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    int hi = digit(hex[2 * i]);
-    int lo = digit(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    key[i] = static_cast<std::uint8_t>(hi << 4 | lo);
-  }
+  if (!from_hex(hex, key)) return std::nullopt;
   return key;
 }
 
 std::string blob_hex(const BlobKey& key) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (std::uint8_t b : key) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
+  return to_hex(key);
 }
 
 }  // namespace vesk_sync::wire

@@ -2,12 +2,16 @@
 // What replication needs around it: the store that keeps the document, and one link per
 // connected peer. Both are used on the main thread only.
 
+#include <cstdint>
 #include <string_view>
 
 #include "crdt/document.hpp"
 #include "vesk_sync/wire.hpp"
 
 namespace vesk_sync {
+
+// Names one connection for as long as the process runs.
+using SessionId = std::uint64_t;
 
 class ReplicaStore {
  public:

@@ -36,8 +36,6 @@
 
 namespace vesk_sync {
 
-using SessionId = std::uint64_t;
-
 struct SyncLimits {
   // Bytes of changes one session may hold while their dependencies are missing.
   std::size_t max_waiting_bytes = 64u << 20;

@@ -139,6 +139,8 @@ void dial_failed(State& st, const p2p::EndpointId& key, const std::string& why) 
   std::lock_guard lock(st.mutex);
   State::Dial& dial = st.dials[key];
   dial.dialing = false;
+  // The peer dialled us meanwhile and this dial lost to that connection: nothing failed.
+  if (dial.live > 0) return;
   dial.backoff = dial.backoff.count() == 0 ? st.options.min_backoff
                                            : std::min(dial.backoff * 2, st.options.max_backoff);
   // Up to a fifth more, so that peers that lost each other at once do not dial in step.

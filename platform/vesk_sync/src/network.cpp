@@ -273,6 +273,10 @@ Network::~Network() {
   state_.reset();
 }
 
+Network::Traffic Network::traffic() const {
+  return {state_->bytes_sent.load(), state_->bytes_received.load()};
+}
+
 p2p::EndpointAddr Network::address() const {
   return state_->endpoint->addr();
 }

@@ -40,6 +40,8 @@ struct Network::State {
   std::shared_ptr<spdlog::logger> log;
   std::optional<p2p::Endpoint> endpoint;
   std::atomic<SessionId> next_session{0};
+  std::atomic<std::uint64_t> bytes_sent{0};
+  std::atomic<std::uint64_t> bytes_received{0};
 
   struct Live {
     SessionId id = 0;

@@ -82,12 +82,14 @@ void violation(Network::State& st, p2p::Connection& connection, const std::strin
   connection.close(kViolation, why);
 }
 
-p2p::Task<void> write_frames(p2p::Connection connection, p2p::Receiver<wire::SharedFrame> queue,
+p2p::Task<void> write_frames(std::shared_ptr<Network::State> st, p2p::Connection connection,
+                             p2p::Receiver<wire::SharedFrame> queue,
                              std::shared_ptr<std::atomic<std::size_t>> unsent) {
   auto stream = co_await connection.open_uni();
   if (!stream) co_return;
   while (std::optional<wire::SharedFrame> frame = co_await queue.recv()) {
     *unsent -= (*frame)->size();
+    st->bytes_sent += (*frame)->size();
     p2p::Result<void> written = co_await stream->write_all(**frame);
     if (!written) co_return;
   }
@@ -106,6 +108,7 @@ p2p::Task<void> serve_blob(std::shared_ptr<Network::State> st, p2p::Connection c
     // Named, not temporaries: g++ 12 destroys temporaries of a co_await expression twice.
     wire::Blob blob{id, std::move(*bytes)};
     const wire::Bytes frame = wire::encode(blob);
+    st->bytes_sent += frame.size();
     p2p::Result<void> written = co_await stream->write_all(frame);
     if (written) (void)stream->finish();
   }
@@ -119,6 +122,7 @@ p2p::Task<void> read_blob(std::shared_ptr<Network::State> st, p2p::Connection co
     if (read.violation) violation(*st, connection, peer, read.error);
     co_return;
   }
+  st->bytes_received += wire::kPrefixBytes + read.body->size();
   std::string error;
   std::optional<wire::Message> message = wire::decode(*read.body, error);
   auto* blob = message ? std::get_if<wire::Blob>(&*message) : nullptr;
@@ -154,6 +158,7 @@ p2p::Task<std::string> read_document_stream(std::shared_ptr<Network::State> st,
       co_return read.error;
     }
     const std::size_t size = read.body->size();
+    st->bytes_received += wire::kPrefixBytes + size;
     std::string error;
     std::optional<wire::Message> message = wire::decode(*read.body, error);
     if (!message) {
@@ -267,7 +272,8 @@ p2p::Task<void> run_session(std::shared_ptr<Network::State> st, p2p::Connection 
   auto link = std::make_shared<NetLink>(std::move(out), connection, peer,
                                         st->options.max_unsent_bytes, st->log);
   auto ex = co_await asio::this_coro::executor;
-  asio::co_spawn(ex, write_frames(connection, std::move(queue), link->unsent()), asio::detached);
+  asio::co_spawn(ex, write_frames(st, connection, std::move(queue), link->unsent()),
+                 asio::detached);
   st->inbox->push(Opened{id, peer, link});
   if (st->blobs) {
     st->blobs->session_opened(id, peer, [link](wire::SharedFrame f) { return link->send(f); });

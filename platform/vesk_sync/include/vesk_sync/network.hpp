@@ -58,6 +58,13 @@ class Network {
 
   p2p::EndpointAddr address() const;
 
+  // Bytes of frames written to and read from all connections so far.
+  struct Traffic {
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+  };
+  Traffic traffic() const;
+
   struct State;
 
  private:

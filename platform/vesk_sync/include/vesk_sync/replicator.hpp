@@ -68,6 +68,7 @@ class Replicator {
   // A new invitation line, or none with the reason.
   std::optional<std::string> invite(std::string& error);
   p2p::EndpointAddr address() const;
+  Network::Traffic traffic() const { return network_->traffic(); }
   std::size_t connected_peers() const { return core_->session_count(); }
   // The store that fetches what the local one lacks; null without a local store.
   const std::shared_ptr<vdoc::blobstore::BlobStore>& fetching_blob_store() const {

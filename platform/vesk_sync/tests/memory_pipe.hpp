@@ -61,6 +61,16 @@ inline wire::Message decoded(const wire::SharedFrame& frame) {
   return m ? std::move(*m) : wire::Message{wire::Welcome{}};
 }
 
+// The next change of `doc`'s actor, made on a copy with other content: once `doc` has written
+// its own next change, the two contradict each other.
+inline crdt::Change rival_next_change(crdt::Document& doc) {
+  crdt::Document copy = crdt::Document::load(doc.save()).value();
+  EXPECT_TRUE(copy.set_actor(doc.get_actor()));
+  EXPECT_TRUE(copy.put(crdt::ROOT, "forged", true));
+  copy.commit();
+  return copy.get_changes(doc.get_heads()).back();
+}
+
 // One connection between two cores, session `id` on both ends.
 struct Connection {
   Connection(SyncCore& a, SyncCore& b, SessionId id = 1) : a(a), b(b), id(id) {}

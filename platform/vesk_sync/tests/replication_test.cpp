@@ -156,15 +156,6 @@ wire::Bytes frames(std::initializer_list<wire::Message> messages) {
   return out;
 }
 
-// The next change of `doc`'s actor, made on a copy with other content.
-crdt::Change rival_next_change(crdt::Document& doc) {
-  crdt::Document copy = crdt::Document::load(doc.save()).value();
-  EXPECT_TRUE(copy.set_actor(doc.get_actor()));
-  EXPECT_TRUE(copy.put(ROOT, "forged", true));
-  copy.commit();
-  return copy.get_changes(doc.get_heads()).back();
-}
-
 TEST(Replication, MalformedOversizedAndUnappliableMessagesCloseOnlyThatConnection) {
   InvitedPair p;
   p.start_and_sync();

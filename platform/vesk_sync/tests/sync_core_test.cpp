@@ -172,16 +172,6 @@ TEST(SyncCore, ChangesWhoseDependenciesAreMissingWaitAndAreAskedFor) {
   EXPECT_EQ(counter(p.b_store.doc), 5);
 }
 
-// The next change of `doc`'s actor, made on a copy with other content: once `doc` has written
-// its own next change, the two contradict each other.
-crdt::Change rival_next_change(crdt::Document& doc) {
-  crdt::Document copy = crdt::Document::load(doc.save()).value();
-  EXPECT_TRUE(copy.set_actor(doc.get_actor()));
-  EXPECT_TRUE(copy.put(ROOT, "forged", true));
-  copy.commit();
-  return copy.get_changes(doc.get_heads()).back();
-}
-
 TEST(SyncCore, AMessageThatBreaksTheProtocolClosesOnlyItsConnectionAndChangesNothing) {
   struct Case {
     const char* name;

@@ -52,6 +52,10 @@ class JoinHandler final : public p2p::ProtocolHandler {
       st->log->warn("replication: refused the invitation of key {}: {}", key.to_hex(), why);
       connection.close(kRefused, why);
     };
+    if (!st->book->has_invitations() && !st->book->trusted(key)) {
+      refuse("no invitation is open");
+      co_return p2p::Result<void>();
+    }
     auto stream = co_await connection.accept_uni();
     if (!stream) co_return p2p::Result<void>();
     FrameRead read = co_await read_frame(*stream, kMaxJoinBytes);

@@ -100,12 +100,14 @@ TEST(Replication, AKeyThatIsNotTrustedIsRefusedAndLoggedAndAnInvitationWorksOnce
   EXPECT_FALSE(c.store.doc.get(ROOT, "base").has_value());
   EXPECT_GE(p.a.replicator->connected_peers(), 1u);
 
-  // The invitation line B used lets nobody else in.
+  // The invitation line B used lets nobody else in, even while another invitation is open.
+  ASSERT_TRUE(p.a.replicator->invite(error).has_value()) << error;
   Copy d;
   ASSERT_TRUE(Replicator::join(d.document(), p.line, error)) << error;
   d.start();
   ASSERT_TRUE(pump_until({&p.a, &d}, [&] {
-    return logged(p.a, "the invitation is unknown or used");
+    return logged(p.a, "refused the invitation of key " + d.replicator->address().id.to_hex() +
+                           ": the invitation is unknown or used");
   })) << p.a.log.text();
   EXPECT_FALSE(PeerBook(p.a.document()).trusted(d.replicator->address().id));
   EXPECT_EQ(d.replicator->connected_peers(), 0u);

@@ -44,7 +44,7 @@ inline constexpr std::size_t kPrefixBytes = 4;
 inline constexpr std::uint8_t kVersion = 1;
 // Outgoing change sets are cut into frames of about this many bytes of changes, so that the
 // receiving main thread applies them in small steps.
-inline constexpr std::size_t kChangesPerFrameBytes = 1u << 20;
+inline constexpr std::size_t kChangesPerFrameBytes = 256u << 10;
 
 using BlobKey = std::array<std::uint8_t, 32>;
 using Secret = std::array<std::uint8_t, 16>;

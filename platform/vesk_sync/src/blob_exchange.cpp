@@ -55,6 +55,7 @@ void BlobExchange::ask_next_locked(const wire::BlobKey& id, Fetch& fetch) {
 void BlobExchange::session_opened(SessionId id, std::string peer,
                                   std::function<bool(wire::SharedFrame)> send) {
   std::lock_guard lock(mutex_);
+  if (closed_) return;
   sessions_[id] = Session{std::move(peer), std::move(send)};
   // Blobs nobody had so far may be with the new peer.
   for (auto& [key, fetch] : fetches_) {
@@ -80,6 +81,7 @@ BlobExchange::Status BlobExchange::want(std::string_view id_hex) {
   if (!key) return Status::Unavailable;
   if (local_->has(id_hex)) return Status::Stored;
   std::lock_guard lock(mutex_);
+  if (closed_) return Status::Unavailable;
   auto it = fetches_.find(*key);
   if (it != fetches_.end()) return it->second.status;
   if (fetches_.size() >= limits_.max_fetches) {
@@ -165,10 +167,12 @@ void BlobExchange::tick() {
 
 void BlobExchange::close_all() {
   std::lock_guard lock(mutex_);
+  closed_ = true;
   sessions_.clear();
-  peers_expected_ = false;
-  for (auto& [key, fetch] : fetches_) fetch.current.reset();
-  for (auto& [key, fetch] : fetches_) fetch.status = Status::Unavailable;
+  for (auto& [key, fetch] : fetches_) {
+    fetch.current.reset();
+    fetch.status = Status::Unavailable;
+  }
   changed_.notify_all();
 }
 

@@ -52,12 +52,16 @@ std::variant<std::unique_ptr<Replicator>, std::string> Replicator::start(
 
 Replicator::~Replicator() {
   // Nobody may reach the network through the blob store once it goes.
+  stop_fetching();
+  network_.reset();
+  core_.reset();
+}
+
+void Replicator::stop_fetching() {
   if (installed_ && fetching_blobs_ && bs::current_store() == fetching_blobs_) {
     bs::set_store(local_blobs_);
   }
   if (blobs_) blobs_->close_all();
-  network_.reset();
-  core_.reset();
 }
 
 void Replicator::handle(NetEvent event) {

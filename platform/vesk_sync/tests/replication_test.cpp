@@ -288,5 +288,23 @@ TEST(Replication, AMissingBlobIsFetchedFromThePeerAndACorruptedOneIsRefused) {
   }
 }
 
+TEST(Replication, ThreadsWaitingForABlobStopWaitingWhenFetchingStops) {
+  Copy a, b;
+  a.start();
+  invite(a, b);
+  a.stop();  // B's only peer does not answer
+  b.start();
+  const auto& fetching = b.replicator->fetching_blob_store();
+  const std::string id(64, 'a');
+  // Shortly after start a peer may still come: the blob counts as on its way.
+  EXPECT_EQ(fetching->state(id), vdoc::blobstore::BlobState::Loading);
+  auto waiting = std::async(std::launch::async, [&] { return fetching->get(id); });
+  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
+  b.replicator->stop_fetching();
+  ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready);
+  EXPECT_FALSE(waiting.get().has_value());
+  EXPECT_EQ(fetching->state(id), vdoc::blobstore::BlobState::Unavailable);
+}
+
 }  // namespace
 }  // namespace vesk_sync::testing

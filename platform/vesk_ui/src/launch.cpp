@@ -68,6 +68,8 @@ int open_window(const LaunchDescription& d, const OpenWindow& request, const std
   };
   std::optional<sdl::WindowError> error =
       sdl::run_window(settings, *root, state.document(), persist);
+  // The widgets' threads may wait for a blob from a peer; they are joined as the widgets go.
+  if (replication) replication->stop_fetching();
   root.reset();
   persist();
   if (error) {

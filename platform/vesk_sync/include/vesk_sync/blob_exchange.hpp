@@ -57,7 +57,8 @@ class BlobExchange {
   void none(SessionId from, const wire::BlobKey& id);
   // Requests unanswered for too long go to the next peer.
   void tick();
-  // Forgets every connection, before the network goes: no request is sent afterwards.
+  // Forgets every connection and fetches nothing more, before the network goes: no request
+  // is sent afterwards, and every wait ends.
   void close_all();
 
  private:
@@ -87,6 +88,7 @@ class BlobExchange {
   std::map<SessionId, Session> sessions_;
   std::map<wire::BlobKey, Fetch> fetches_;
   bool peers_expected_ = false;
+  bool closed_ = false;
 };
 
 // The process-wide store while replication runs: the local store's operations, and for a blob

@@ -65,6 +65,10 @@ class Replicator {
   // or `limit` passed; true in the first case.
   bool wait_for_first_sync(std::chrono::milliseconds limit);
 
+  // No blob is fetched any more, and whoever waits for one stops waiting: for the moment the
+  // program's own threads end, before the replicator does.
+  void stop_fetching();
+
   // A new invitation line, or none with the reason.
   std::optional<std::string> invite(std::string& error);
   p2p::EndpointAddr address() const;

@@ -54,6 +54,8 @@ class DocumentReplication {
   bool drain() { return replicator_->drain(); }
   // After a frame that changed the document.
   void publish_local() { replicator_->publish_local(); }
+  // Before the window's widgets go: threads waiting for a blob from a peer stop waiting.
+  void stop_fetching() { replicator_->stop_fetching(); }
 
  private:
   explicit DocumentReplication(persist::DocumentStore& store) : replica_(store) {}

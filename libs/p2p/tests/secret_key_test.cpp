@@ -7,9 +7,14 @@ namespace {
 
 constexpr const char* test_alpn = "p2p-key-test/1";
 
+// Holds each connection until the dialler ends it.
 class Accepting : public ProtocolHandler {
  public:
-  Task<Result<void>> accept(Connection) override { co_return Result<void>(); }
+  Task<Result<void>> accept(Connection connection) override {
+    auto stream = co_await connection.accept_uni();
+    (void)stream;
+    co_return Result<void>();
+  }
 };
 
 TEST(SecretKey, AKeptKeyGivesTheSameIdOnEveryBindAndADialPinsIt) {

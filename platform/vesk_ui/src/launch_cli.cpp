@@ -38,6 +38,8 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
   std::optional<ThemeKind> theme;
   bool list = false;
   bool help = false;
+  bool invite = false;
+  std::optional<std::string> join;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -80,6 +82,13 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
       } else {
         return error("--theme takes dark or light, not \"" + *v + "\"");
       }
+    } else if (name == "--invite" && !value) {
+      if (auto e = once(invite)) return *e;
+      invite = true;
+    } else if (name == "--join") {
+      if (auto e = once(join.has_value())) return *e;
+      join = take_value();
+      if (!join) return error("--join needs an invitation line");
     } else if (name == "--list-screenshots" && !value) {
       list = true;
     } else if ((name == "--help" || name == "-h") && !value) {
@@ -91,13 +100,16 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
 
   if (help) return Command{ShowHelp{}};
   if (list) {
-    if (scene || output || size || theme) return error("--list-screenshots takes no other option");
+    if (scene || output || size || theme || invite || join) {
+      return error("--list-screenshots takes no other option");
+    }
     return Command{ListScreenshots{}};
   }
   if (!scene) {
     if (output || size || theme) return error("--output, --size and --theme need --screenshot");
-    return Command{OpenWindow{}};
+    return Command{OpenWindow{invite, std::move(join)}};
   }
+  if (invite || join) return error("--invite and --join open the window, not a screenshot");
   ShotRequest request;
   request.scene = scene;
   request.output = output;
@@ -109,6 +121,9 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
 std::string usage_text(std::string_view program) {
   std::string p(program);
   return "usage: " + p + "                 open the window\n" + "       " + p +
+         " --invite        open the window and print an invitation line for another copy\n" +
+         "       " + p + " --join LINE     open the window, replicating with the copy that " +
+         "printed LINE\n" + "       " + p +
          " --screenshot NAME [--output PATH] [--size WxH] [--theme dark|light]\n" +
          "                   render one scene into a PNG without a display\n" + "       " + p +
          " --list-screenshots   print the scene names, one per line\n";

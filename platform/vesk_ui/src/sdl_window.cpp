@@ -176,6 +176,7 @@ class WindowLoop {
         have = SDL_PollEvent(&event) != 0;
       }
       if (!running_) break;
+      if (settings_.between_frames && settings_.between_frames()) frame_due = true;
 
       now = Clock::now();
       wants_frame = frame_due || requests_.any();
@@ -281,6 +282,14 @@ class WindowLoop {
 };
 
 }  // namespace
+
+void wake_window_loop() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  // Refused before the video subsystem starts and after it ends; a user event is otherwise
+  // only a reason for SDL_WaitEventTimeout to return.
+  SDL_PushEvent(&event);
+}
 
 std::optional<WindowError> run_window(const WindowSettings& settings, Widget& root,
                                       crdt::Document& doc, const PersistFn& persist,

@@ -29,9 +29,14 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
     std::optional<std::string> output = std::nullopt;
     std::optional<ShotSize> size = std::nullopt;
     ThemeKind theme = ThemeKind::Dark;
+    bool invite = false;
+    std::optional<std::string> join = std::nullopt;
   };
   const Case cases[] = {
       {{}, "window"},
+      {{"--invite"}, "window", {}, {}, {}, ThemeKind::Dark, true},
+      {{"--join", "vesk-invite:x"}, "window", {}, {}, {}, ThemeKind::Dark, false, "vesk-invite:x"},
+      {{"--join=a b", "--invite"}, "window", {}, {}, {}, ThemeKind::Dark, true, "a b"},
       {{"--list-screenshots"}, "list"},
       {{"--help"}, "help"},
       {{"-h"}, "help"},
@@ -65,7 +70,10 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
         << std::get<launch::UsageError>(parsed).message;
     const launch::Command& command = std::get<launch::Command>(parsed);
     if (c.mode == "window") {
-      EXPECT_TRUE(std::holds_alternative<launch::OpenWindow>(command));
+      const auto* window = std::get_if<launch::OpenWindow>(&command);
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(window->invite, c.invite);
+      EXPECT_EQ(window->join, c.join);
     } else if (c.mode == "list") {
       EXPECT_TRUE(std::holds_alternative<launch::ListScreenshots>(command));
     } else if (c.mode == "help") {
@@ -98,6 +106,12 @@ TEST(LaunchCommandLine, RefusesWhatItDoesNotKnowWithAReason) {
       {{"--list-screenshots", "--screenshot", "a"}, "takes no other option"},
       {{"--list-screenshots=yes"}, "unknown option"},
       {{"--screenshot", "a", "--theme", "pink"}, "--theme takes dark or light"},
+      {{"--join"}, "--join needs an invitation line"},
+      {{"--invite", "--invite"}, "--invite is given more than once"},
+      {{"--join", "a", "--join", "b"}, "--join is given more than once"},
+      {{"--invite=yes"}, "unknown option"},
+      {{"--invite", "--screenshot", "a"}, "open the window, not a screenshot"},
+      {{"--list-screenshots", "--join", "x"}, "takes no other option"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);

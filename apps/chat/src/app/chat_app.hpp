@@ -26,6 +26,7 @@
 #include "app/pane_animation.hpp"
 #include "doc/records.hpp"
 #include "media/image_sources.hpp"
+#include "media/local_call.hpp"
 #include "media/media_backend.hpp"
 
 namespace chat::app {
@@ -94,6 +95,8 @@ class ChatApp final : public vesk_ui::Widget {
   std::unordered_map<std::string, std::vector<doc::CallParticipant>> call_participants;
 
   std::unique_ptr<media::MediaBackend> media_backend;
+  // The call the local user takes part in.
+  media::LocalCall call;
   vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
   vesk_ui::ActionHost actions;
   // Pictures of attachments and demo content, loaded in the background.

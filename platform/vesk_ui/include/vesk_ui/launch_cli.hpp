@@ -1,11 +1,14 @@
 #pragma once
 // The toolkit's command line. Programs define no options of their own:
-//   PROGRAM                                         the interactive window
+//   PROGRAM [--invite] [--join LINE]                the interactive window; --invite prints an
+//                                                   invitation line for another copy, --join
+//                                                   takes one and replicates with its inviter
 //   PROGRAM --screenshot NAME [--output PATH] [--size WxH] [--theme dark|light]
 //                                                   one scene into a PNG, no display needed
 //   PROGRAM --list-screenshots                      the scene names, one per line
 //   PROGRAM --help
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,7 +18,10 @@
 
 namespace vesk_ui::launch {
 
-struct OpenWindow {};
+struct OpenWindow {
+  bool invite = false;
+  std::optional<std::string> join;
+};
 struct RenderScreenshot {
   ShotRequest request;
 };

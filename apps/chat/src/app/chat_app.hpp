@@ -24,6 +24,7 @@
 #include "app/input/hit_target.hpp"
 #include "app/input_state.hpp"
 #include "app/pane_animation.hpp"
+#include "app/panes/context_menu_state.hpp"
 #include "doc/records.hpp"
 #include "media/image_sources.hpp"
 #include "media/local_call.hpp"
@@ -77,7 +78,7 @@ class ChatApp final : public vesk_ui::Widget {
   std::optional<std::string> revealed_message;
   std::optional<std::string> editing_message;
   std::optional<RenameTarget> rename_target;
-  std::optional<vesk_ui::ContextMenu> context_menu;
+  std::optional<ChatContextMenu> context_menu;
   vesk_ui::TooltipHost tooltip;
   std::vector<HitRegion> hit_regions;
   // The keyboard-focused element of the last frame, by index.
@@ -85,6 +86,12 @@ class ChatApp final : public vesk_ui::Widget {
   std::optional<RowSwipe> drag_state;
   // Text that the next refresh puts into the composer.
   std::optional<std::string> pending_composer_text;
+
+  // Navigation, people and pointer hover: the person the people panel marks (set by the
+  // operations that reveal a person, forgotten by every activation) and the call control under
+  // the pointer.
+  std::optional<std::string> selected_person;
+  std::optional<HitTarget> hovered_control;
 
   // The local user and what presence says about people.
   LocalPerson local_person;

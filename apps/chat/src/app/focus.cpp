@@ -69,6 +69,10 @@ void show_focus(ChatApp& app, TextEntry entry) {
   set_focus(entry_input(app, entry), has_keyboard(app, entry));
 }
 
+void hide_focus(ChatApp& app, TextEntry entry) {
+  set_focus(entry_input(app, entry), false);
+}
+
 void choose_composer(ChatApp& app, ComposerFocus composer) {
   app.composer_focus = composer;
   sync_input_states(app);

@@ -34,6 +34,8 @@ vesk_ui::TextInput& composer_in_use(ChatApp& app);
 void sync_input_states(ChatApp& app);
 // The same for one entry, as drawing shows it this frame.
 void show_focus(ChatApp& app, TextEntry entry);
+// The entry is not on screen this frame: it does not hold the keyboard.
+void hide_focus(ChatApp& app, TextEntry entry);
 
 // Mode changes.
 void choose_composer(ChatApp& app, ComposerFocus composer);

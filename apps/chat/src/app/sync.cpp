@@ -5,6 +5,7 @@
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
 #include "app/input/composer_commands.hpp"
+#include "app/panes/rename_box.hpp"
 #include "doc/people.hpp"
 #include "doc/repair.hpp"
 #include "doc/seeds.hpp"
@@ -54,6 +55,7 @@ void sync(ChatApp& app, crdt::Document& doc) {
   refresh_view(app, doc);
   const bool workspace_changed = fall_back_to_first_workspace(app);
   close_vanished_thread(app);
+  end_vanished_rename(app);
   if (workspace_changed) refresh_view(app, doc);
   mark_current_channel_read(app, doc, MessageCount::FromFreshView);
 }

@@ -8,9 +8,13 @@
 #include "app/draw/composer_panel.hpp"
 #include "app/draw/conversation_header.hpp"
 #include "app/draw/draw_shapes.hpp"
+#include "app/draw/focus_ring.hpp"
 #include "app/draw/message_list.hpp"
 #include "app/draw/thread_panel.hpp"
+#include "app/draw/tooltip_paint.hpp"
 #include "app/draw/window_layout.hpp"
+#include "app/panes/nav_pane.hpp"
+#include "app/panes/people_panel.hpp"
 
 namespace chat::app {
 namespace {
@@ -67,6 +71,8 @@ void paint_details_pane(Frame& f) {
   if (!details_pane_visible(f.app)) return;
   if (f.app.open_thread) {
     draw_thread_panel(f.app, f.scene, f.text, f.theme, f.ctx, details_rect(f.app), f.hits);
+  } else {
+    draw_people_panel(f, details_rect(f.app));
   }
 }
 
@@ -82,15 +88,20 @@ void paint_context_menu(Frame& f) {
 constexpr FrameStep kFrameSteps[] = {
     settle_panes,
     // the call dock's transition and the floating call's attached chrome
-    tick_tooltip, paint_backdrop, paint_conversation_header, paint_conversation,
-    paint_details_scrim, paint_details_pane, paint_navigation_scrim,
-    // the navigation pane: workspace rail, sidebar, identity bar
-    // the navigation toggle
+    tick_tooltip,
+    paint_backdrop,
+    paint_conversation_header,
+    paint_conversation,
+    paint_details_scrim,
+    paint_details_pane,
+    paint_navigation_scrim,
+    paint_navigation_pane,  // workspace rail, sidebar, identity bar
+    paint_navigation_toggle,
     // the expanded call stage, or the docked call panel
     paint_context_menu,
     // the emoji picker, the edit history, the attachment picker
-    // the keyboard focus ring
-    // the hover tooltip
+    paint_focus_ring,
+    paint_hover_tooltip,
 };
 
 }  // namespace

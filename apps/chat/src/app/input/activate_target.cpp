@@ -16,8 +16,6 @@
 namespace chat::app {
 namespace {
 
-namespace A = actions::chat_action;
-
 // The opposite of where the pane is heading now.
 void toggle_pane(PaneAnimation& anim, bool compact) {
   anim.user_override = !pane_target(anim, compact);
@@ -58,28 +56,19 @@ void perform(ChatApp& app, const hit::Channel& target, crdt::Document& doc) {
 
 void perform(ChatApp& app, const hit::CategoryToggle& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
-  const doc::Category* category = find_category(app, target.id);
-  actions::dispatch_chat_action(
-      app, doc, {A::SetCategoryCollapsed{target.id, category == nullptr || !category->collapsed}});
+  toggle_category_collapsed(app, target.id, doc);
 }
 
 // A new conversation or category starts in the rename box under its first name.
 void perform(ChatApp& app, const hit::AddChannel& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
-  const std::string id = new_channel_id();
-  actions::dispatch_chat_action(app, doc,
-                                {A::CreateChannel{target.workspace, target.category, id,
-                                                  "new-channel", doc::ChannelKind::Text}});
-  refresh_view(app, doc);
-  begin_rename(app, {RenameTarget::Kind::Conversation, id});
+  create_channel_and_rename(app, target.workspace, target.category, "new-channel",
+                            doc::ChannelKind::Text, doc);
 }
 
 void perform(ChatApp& app, const hit::AddCategory& target, crdt::Document& doc) {
   if (!can_write(app.permissions)) return;
-  const std::string id = new_category_id();
-  actions::dispatch_chat_action(app, doc, {A::CreateCategory{target.id, id, "New Category"}});
-  refresh_view(app, doc);
-  begin_rename(app, {RenameTarget::Kind::Category, id});
+  create_category_and_rename(app, target.id, doc);
 }
 
 // The rename box holds the keyboard while renaming; the view rebuild after every activation
@@ -177,6 +166,7 @@ void perform(ChatApp&, const T&, crdt::Document&) {}
 void activate_target(ChatApp& app, const HitTarget& target, crdt::Document& doc) {
   app.revealed_message.reset();
   app.reveal_pending = false;
+  app.selected_person.reset();
   app.context_menu.reset();
   std::visit([&](const auto& t) { perform(app, t, doc); }, target);
   refresh_view(app, doc);

@@ -24,6 +24,31 @@ std::string new_category_id() {
   return new_prefixed_id("cat_");
 }
 
+void create_channel_and_rename(ChatApp& app, std::string_view workspace, std::string_view category,
+                               std::string_view name, doc::ChannelKind kind, crdt::Document& doc) {
+  const std::string id = new_channel_id();
+  actions::dispatch_chat_action(app, doc,
+                                {A::CreateChannel{std::string(workspace), std::string(category), id,
+                                                  std::string(name), kind}});
+  refresh_view(app, doc);
+  begin_rename(app, {RenameTarget::Kind::Conversation, id});
+}
+
+void create_category_and_rename(ChatApp& app, std::string_view workspace, crdt::Document& doc) {
+  const std::string id = new_category_id();
+  actions::dispatch_chat_action(app, doc,
+                                {A::CreateCategory{std::string(workspace), id, "New Category"}});
+  refresh_view(app, doc);
+  begin_rename(app, {RenameTarget::Kind::Category, id});
+}
+
+void toggle_category_collapsed(ChatApp& app, std::string_view category, crdt::Document& doc) {
+  const doc::Category* found = find_category(app, category);
+  actions::dispatch_chat_action(
+      app, doc,
+      {A::SetCategoryCollapsed{std::string(category), found == nullptr || !found->collapsed}});
+}
+
 void perform_channel_command(ChatApp& app, std::string_view conversation, std::uint8_t code,
                              crdt::Document& doc) {
   const std::string id(conversation);

@@ -1,7 +1,6 @@
 #include "app/input/input_events.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -13,9 +12,13 @@
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
+#include "app/input/escape_chain.hpp"
 #include "app/input/hover_tooltip.hpp"
+#include "app/input/hovered_control.hpp"
 #include "app/input/input_rules.hpp"
+#include "app/input/menu_commands.hpp"
 #include "app/input/text_input_routing.hpp"
+#include "app/panes/context_menus.hpp"
 #include "common/permissions.hpp"
 #include "doc/people.hpp"
 
@@ -58,11 +61,6 @@ void move_keyboard_focus(ChatApp& app, bool backwards) {
   } else {
     release_composers(app);
   }
-}
-
-// Escape outside the text boxes closes the innermost thing open.
-void close_on_escape(ChatApp& app) {
-  if (app.open_thread) close_thread(app);
 }
 
 void handle_key(ChatApp& app, const vesk_ui::KeyEvent& key, vesk_ui::Modifiers modifiers,
@@ -211,6 +209,7 @@ void handle_pointer_move(ChatApp& app, const vesk_ui::PointerMoved& moved,
     app.redraw_requested = true;
     handled = true;
   }
+  handled |= update_hovered_control(app);
   if (app.drag_state) {
     app.drag_state->current = app.pointer_pos;
     handled = true;
@@ -218,14 +217,24 @@ void handle_pointer_move(ChatApp& app, const vesk_ui::PointerMoved& moved,
   handled |= route_to_all_inputs(app, moved, modifiers, scale_factor, ctx);
 }
 
+// The menu is out of the window while it answers and goes back only while still open; a chosen
+// item performs its command.
+template <typename Ask>
+vesk_ui::ContextMenuResponse ask_menu(ChatApp& app, crdt::Document& doc, Ask ask) {
+  ChatContextMenu menu = std::move(*app.context_menu);
+  app.context_menu.reset();
+  const vesk_ui::ContextMenuResponse response = ask(menu);
+  if (response.chosen) perform_menu_choice(app, menu, *response.chosen, doc);
+  if (response.open && !app.context_menu) app.context_menu = std::move(menu);
+  return response;
+}
+
 // The open menu sees the event first; true when it ends handling.
 bool menu_takes_event(ChatApp& app, const vesk_ui::InputEvent& event, double scale_factor,
-                      bool& handled) {
-  std::optional<vesk_ui::ContextMenu> menu = std::exchange(app.context_menu, std::nullopt);
-  if (!menu) return false;
-  const vesk_ui::ContextMenuResponse response = menu->handle_event(event, scale_factor);
-  if (response.open) app.context_menu = std::move(menu);
-  // Performing a chosen command arrives with the context menus' own code.
+                      crdt::Document& doc, bool& handled) {
+  if (!app.context_menu) return false;
+  const vesk_ui::ContextMenuResponse response = ask_menu(
+      app, doc, [&](ChatContextMenu& menu) { return menu.handle_event(event, scale_factor); });
   if (response.consumed || response.chosen) {
     handled = true;
     return true;
@@ -242,22 +251,13 @@ bool menu_takes_event(ChatApp& app, const vesk_ui::InputEvent& event, double sca
 }  // namespace
 
 std::vector<SemanticTarget> semantic_targets(const ChatApp& app) {
-  std::vector<SemanticTarget> elements;
-  std::unordered_set<std::string> seen;
-  for (const HitRegion& region : app.hit_regions) {
-    if (hit_target_role(region.target) == hit::Role::Control) continue;
-    std::string id = hit_target_id(region.target);
-    if (!seen.insert(id).second) continue;
-    elements.push_back(
-        {std::move(id), region.target, {region.x0, region.y0, region.x1, region.y1}});
-  }
-  return elements;
+  return dedupe_focus_controls(collect_focus_controls(app.hit_regions));
 }
 
 void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modifiers modifiers,
                   crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
                   bool& handled) {
-  if (menu_takes_event(app, event, scale_factor, handled)) return;
+  if (menu_takes_event(app, event, scale_factor, doc, handled)) return;
   std::visit(
       [&](const auto& e) {
         using T = std::decay_t<decltype(e)>;
@@ -274,6 +274,10 @@ void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modif
           if (delta > 0) app.follow_latest = false;
           handled = true;
         } else if constexpr (std::is_same_v<T, vesk_ui::PointerButton>) {
+          if (e.button == vesk_ui::PointerButtonKind::Secondary) {
+            if (e.state == ElementState::Pressed && open_menu_under_pointer(app)) handled = true;
+            return;
+          }
           if (e.button != vesk_ui::PointerButtonKind::Primary) return;
           if (e.state == ElementState::Pressed) {
             press_primary(app, e, modifiers, doc, scale_factor, ctx, handled);
@@ -290,10 +294,10 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
                              vesk_ui::ToolkitCtx& /*ctx*/) {
   using Kind = vesk_ui::SemanticActionKind;
   if (element_id.starts_with(vesk_ui::ContextMenu::kItemIdPrefix)) {
-    std::optional<vesk_ui::ContextMenu> menu = std::exchange(app.context_menu, std::nullopt);
-    if (!menu) return false;
-    const vesk_ui::ContextMenuResponse response = menu->perform_semantic_action(element_id, action);
-    if (response.open) app.context_menu = std::move(menu);
+    if (!app.context_menu) return false;
+    const vesk_ui::ContextMenuResponse response = ask_menu(app, doc, [&](ChatContextMenu& menu) {
+      return menu.perform_semantic_action(element_id, action);
+    });
     return response.chosen.has_value() || response.consumed;
   }
   const std::vector<SemanticTarget> elements = semantic_targets(app);

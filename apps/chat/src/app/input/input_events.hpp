@@ -12,6 +12,7 @@
 #include <vesk_ui/input.hpp>
 #include <vesk_ui/widget.hpp>
 
+#include "app/draw/focus_ring.hpp"
 #include "app/input/hit_target.hpp"
 #include "crdt/document.hpp"
 
@@ -20,12 +21,8 @@ namespace chat::app {
 class ChatApp;
 
 // One element that keyboard focus and semantic actions can reach: a hit region of the last
-// frame under its stable id.
-struct SemanticTarget {
-  std::string id;
-  HitTarget target;
-  vesk_ui::Rect rect;
-};
+// frame under its stable id, as the focus ring finds them.
+using SemanticTarget = FocusControl;
 
 // The hit regions of the last frame in order, one per id (the first), without the regions that
 // stand for no element of their own (message menus, the call drag handle, dismiss areas).

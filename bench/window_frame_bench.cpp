@@ -1,5 +1,6 @@
-// One whole frame of the window (sync, layout, draw) into an image surface, on the demo document
-// and on the demo document with a long conversation.
+// One whole frame of the window (sync, layout, draw) into an image surface, on the demo document,
+// on the demo document with a long conversation, and with both side panes open on the demo
+// document and on a large workspace.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 #include "doc/message_readers.hpp"
 #include "doc/message_records.hpp"
 #include "doc/message_writers.hpp"
+#include "doc/people.hpp"
+#include "doc/structure_writers.hpp"
 
 namespace {
 
@@ -21,8 +24,9 @@ struct Window {
   std::unique_ptr<ChatApp> app = chat::app::screenshot_app();
   vesk_ui::ShotFrame frame{vesk_ui::shot_theme({}), {1280, 800}};
 
-  Window() {
-    chat::app::apply_scene(*app, "compact");
+  // "compact" has the navigation pane alone; "people" opens the people panel beside it.
+  explicit Window(std::string_view scene = "compact") {
+    chat::app::apply_scene(*app, scene);
     frame.sync(*app);  // seeds the demo content
   }
   void run_frame() {
@@ -128,5 +132,81 @@ void BM_TenThousandMessagesFrameLargeTextCache(benchmark::State& state) {
   for (auto _ : state) frame();
 }
 BENCHMARK(BM_TenThousandMessagesFrameLargeTextCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Both side panes open: the navigation pane and the people panel.
+void BM_DemoDocumentFrameBothPanes(benchmark::State& state) {
+  Window window("people");
+  window.run_frame();
+  for (auto _ : state) window.run_frame();
+}
+BENCHMARK(BM_DemoDocumentFrameBothPanes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// The demo workspace grown to 500 conversations in 50 categories, with 200 people who each
+// wrote in one of them.
+void grow_workspace(crdt::Document& doc) {
+  for (int c = 0; c < 50; ++c) {
+    const std::string category = "cat_bench_" + std::to_string(c);
+    chat::doc::put_category(doc, category, "ws_acme", "Bench group " + std::to_string(c),
+                            static_cast<std::uint32_t>(10 + c));
+    for (int k = 0; k < 10; ++k) {
+      const int n = c * 10 + k;
+      chat::doc::put_channel(doc, "c_bench_" + std::to_string(n), "ws_acme", category,
+                             "bench-conversation-" + std::to_string(n), "",
+                             chat::doc::ChannelKind::Text, static_cast<std::uint32_t>(k));
+    }
+  }
+  for (int p = 0; p < 200; ++p) {
+    const std::string id = "u_bench_" + std::to_string(p);
+    chat::doc::put_person(doc, id, "Bench Person " + std::to_string(p), "BP", p,
+                          static_cast<chat::doc::PresenceStatus>(p % 4));
+    chat::doc::NewMessage m;
+    m.author = id;
+    m.ts = 1782400000 + p;
+    m.text = "checking in";
+    chat::doc::insert_message(doc, "c_bench_" + std::to_string(p * 2),
+                              "m_bench_p" + std::to_string(p), m);
+  }
+}
+
+// The large workspace with both panes open.
+struct LargeWindow : Window {
+  LargeWindow() : Window("people") {
+    grow_workspace(frame.document());
+    run_frame();
+    if (app->view.workspace_people.size() < 200) std::abort();
+  }
+};
+
+void BM_LargeWorkspaceFrameBothPanes(benchmark::State& state) {
+  LargeWindow window;
+  for (auto _ : state) window.run_frame();
+}
+BENCHMARK(BM_LargeWorkspaceFrameBothPanes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// Its two halves: the view rebuilt from the document, and layout with drawing.
+void BM_LargeWorkspaceSync(benchmark::State& state) {
+  LargeWindow window;
+  for (auto _ : state) window.frame.sync(*window.app);
+}
+BENCHMARK(BM_LargeWorkspaceSync)->Unit(benchmark::kMillisecond);
+
+void BM_LargeWorkspaceDraw(benchmark::State& state) {
+  LargeWindow window;
+  for (auto _ : state) {
+    if (window.frame.layout(*window.app)) std::abort();
+    window.frame.draw(*window.app);
+  }
+}
+BENCHMARK(BM_LargeWorkspaceDraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -56,11 +56,7 @@ class DrawnWindow {
 
   template <typename T>
   std::vector<HitRegion> regions_of() const {
-    std::vector<HitRegion> out;
-    for (const HitRegion& r : app->hit_regions) {
-      if (std::holds_alternative<T>(r.target)) out.push_back(r);
-    }
-    return out;
+    return testing::regions_of<T>(app->hit_regions);
   }
   // The region of exactly this target; throws when the last frame has none.
   HitRegion region(const HitTarget& target) const {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "app/chat_app.hpp"
 #include "doc/message_records.hpp"
@@ -36,6 +38,16 @@ inline std::unique_ptr<ChatApp> interactive_app(LocalPerson me = {"u_local", "Le
   app->view.current_conversation.clear();
   app->open_thread.reset();
   return app;
+}
+
+// The regions of one kind of target in a hit list, in their order.
+template <typename T>
+std::vector<HitRegion> regions_of(const std::vector<HitRegion>& hits) {
+  std::vector<HitRegion> out;
+  for (const HitRegion& r : hits) {
+    if (std::holds_alternative<T>(r.target)) out.push_back(r);
+  }
+  return out;
 }
 
 }  // namespace chat::app::testing

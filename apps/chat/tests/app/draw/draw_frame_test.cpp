@@ -4,8 +4,9 @@
 
 #include <vesk_ui/shot_frame.hpp>
 
-#include "app/screenshot_scenes.hpp"
 #include "app/draw/window_layout.hpp"
+#include "app/screenshot_scenes.hpp"
+#include "window_test_support.hpp"
 
 namespace chat::app {
 namespace {
@@ -22,11 +23,7 @@ class DemoFrame {
   }
   template <typename T>
   std::vector<HitRegion> regions_of() const {
-    std::vector<HitRegion> out;
-    for (const HitRegion& r : app->hit_regions) {
-      if (std::holds_alternative<T>(r.target)) out.push_back(r);
-    }
-    return out;
+    return testing::regions_of<T>(app->hit_regions);
   }
   std::unique_ptr<ChatApp> app;
   vesk_ui::ShotFrame frame;

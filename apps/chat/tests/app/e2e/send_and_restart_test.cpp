@@ -13,12 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/draw/composer_layout.hpp"
 #include "app/data_dir.hpp"
+#include "app/draw/composer_layout.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"
 #include "doc/readers.hpp"
 #include "program_run.hpp"
+#include "program_window_test.hpp"
 #include "temp_dir.hpp"
 #include "vesk_ui/persist.hpp"
 #include "xvfb_support.hpp"
@@ -28,9 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ProgramRun;
-using vesk_ui::testing::run_tool;
 using vesk_ui::testing::SteadyClock;
-using vesk_ui::testing::TempDir;
 using vesk_ui::testing::wait_until;
 using vesk_ui::testing::XClient;
 
@@ -59,38 +58,7 @@ vesk_ui::Point send_button_probe() {
   return {send.x0 + 5, send.center().y};
 }
 
-class SendAndRestart : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!vesk_ui::testing::on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    // As large as the program's default window, so that all of it can be read back.
-    server_ = std::make_unique<vesk_ui::testing::XvfbServer>("1280x800x24");
-    if (!server_->ok()) GTEST_SKIP() << "no virtual display: " << server_->problem();
-    ASSERT_FALSE(data_.path().empty());
-  }
-
-  const std::string& display() const { return server_->display(); }
-
-  std::optional<Window> find_window() {
-    std::optional<Window> found;
-    wait_until(
-        [&] {
-          auto r = run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display());
-          if (r.status == 0 && !r.out.empty()) found = std::stoul(r.out);
-          return found.has_value();
-        },
-        30s);
-    return found;
-  }
-
-  bool xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return run_tool(args, display(), 10s).status == 0;
-  }
-
-  std::unique_ptr<vesk_ui::testing::XvfbServer> server_;
-  TempDir data_;
-};
+using SendAndRestart = testing::ProgramWindowTest;
 
 TEST_F(SendAndRestart, TypedMessageSentWithEnterIsStoredAndSurvivesARestart) {
   const std::string text = "shipped from the keyboard, take a look";

@@ -19,6 +19,7 @@
 #include "doc/readers.hpp"
 #include "drawn_window_fixture.hpp"
 #include "program_run.hpp"
+#include "program_window_test.hpp"
 #include "temp_dir.hpp"
 #include "vesk_ui/persist.hpp"
 #include "xvfb_support.hpp"
@@ -28,8 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ProgramRun;
-using vesk_ui::testing::run_tool;
-using vesk_ui::testing::TempDir;
 using vesk_ui::testing::wait_until;
 using vesk_ui::testing::XClient;
 
@@ -78,45 +77,22 @@ Geometry window_geometry() {
   return g;
 }
 
-class SidebarMenuRename : public ::testing::Test {
+class SidebarMenuRename : public testing::ProgramWindowTest {
  protected:
   void SetUp() override {
-    if (!vesk_ui::testing::on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    server_ = std::make_unique<vesk_ui::testing::XvfbServer>("1280x800x24");
-    if (!server_->ok()) GTEST_SKIP() << "no virtual display: " << server_->problem();
-    ASSERT_FALSE(data_.path().empty());
+    ProgramWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     vesk_ui::persist::DocumentStore store =
         vesk_ui::persist::open_migrating(crdt::ActorId::random(), {}, document_path(data_.path()));
     fill(store.document());
     ASSERT_FALSE(store.persist().has_value());
   }
 
-  const std::string& display() const { return server_->display(); }
-
-  std::optional<Window> find_window() {
-    std::optional<Window> found;
-    wait_until(
-        [&] {
-          auto r = run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display());
-          if (r.status == 0 && !r.out.empty()) found = std::stoul(r.out);
-          return found.has_value();
-        },
-        30s);
-    return found;
-  }
-
-  bool xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return run_tool(args, display(), 10s).status == 0;
-  }
   bool click(Window window, vesk_ui::Point at, int button) {
     return xdotool({"mousemove", "--window", std::to_string(window),
                     std::to_string(static_cast<int>(at.x)), std::to_string(static_cast<int>(at.y)),
                     "click", std::to_string(button)});
   }
-
-  std::unique_ptr<vesk_ui::testing::XvfbServer> server_;
-  TempDir data_;
 };
 
 // The right end of the text drawn in a sidebar row: the last column, left of the row's right

@@ -122,11 +122,12 @@ AttachmentPickerLayout attachment_picker_layout(const Rect& composer, const Rect
 
 void paint_attachment_picker(Frame& f) {
   ChatApp& app = f.app;
-  if (!app.picker_open) return;
-  push_hit_region(f.hits, f.bounds, hit::Dismiss{});
+  // Also with the picker closed: an import finishing then still sends its message.
   if (app.pending_picker || app.pending_import) {
     f.ctx.wake_no_later_than(f.ctx.now + kResultPoll);
   }
+  if (!app.picker_open) return;
+  push_hit_region(f.hits, f.bounds, hit::Dismiss{});
   const vesk_ui::Theme& theme = f.theme;
   const vesk_ui::Affine& t = f.ctx.transform;
   const double s = app.ui_scale;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <vesk_ui/clipboard.hpp>
+#include <vesk_ui/launch_frame.hpp>
 
 #include "actions/dispatch.hpp"
 #include "app/chat_view.hpp"
@@ -318,6 +319,29 @@ TEST(AttachmentPicker, RowsThatAShortWindowHidesUnderThePanelsEdgeCannotBePicked
   ASSERT_EQ(picks.size(), 6u);
   for (const HitRegion& pick : picks) EXPECT_LE(pick.y1, bottom);
   EXPECT_TRUE(rect_of(picks.back()).is_empty());
+}
+
+TEST(AttachmentPicker, WhileAWorkersResultIsAwaitedTheFrameAsksForTheNextOneSoon) {
+  PanelWindow window;
+  vesk_ui::FrameCycle cycle;
+  vesk_ui::TextRenderer text;
+  vesk_ui::Scene scene(1280, 800);
+  const vesk_ui::Theme theme = vesk_ui::Theme::dark();
+  const auto now = std::chrono::steady_clock::now();
+  auto next_frame_within = [&](std::chrono::milliseconds limit) {
+    if (cycle.layout(*window.app, {1280, 800})) return false;
+    vesk_ui::DrawCtx ctx{vesk_ui::Affine::identity(), 1.0, now};
+    cycle.draw(*window.app, scene, text, theme, ctx, {}, vesk_ui::PermissionContext::permissive());
+    return ctx.wake_at && *ctx.wake_at <= now + limit;
+  };
+  EXPECT_FALSE(next_frame_within(std::chrono::milliseconds(100)));
+  // The picker closed, an import still running: its message must not wait for an idle frame.
+  window.app->pending_import = media::PendingImport{"c_crit", "u_me", 0};
+  EXPECT_TRUE(next_frame_within(std::chrono::milliseconds(100)));
+  window.app->pending_import.reset();
+  window.app->pending_picker = 0;
+  window.app->picker_open = true;
+  EXPECT_TRUE(next_frame_within(std::chrono::milliseconds(100)));
 }
 
 }  // namespace

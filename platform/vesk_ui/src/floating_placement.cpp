@@ -68,7 +68,7 @@ Rect FloatingPlacement::rect(const Rect& bounds, const Rect& attached_area) cons
 
 void FloatingPlacement::begin_drag(Point pointer, const Rect& bounds, const Rect& attached_area) {
   Rect start = rect(bounds, attached_area);
-  drag_ = Drag{pointer, pointer, start, start, bounds};
+  drag_ = Drag{pointer, pointer, start, start, bounds, false};
   leaving_ = false;
   hovering_ = false;
 }
@@ -88,7 +88,7 @@ bool FloatingPlacement::update_drag(Point pointer, const Rect&, const Rect& boun
     if (!inside) hovering_ = false;
     return false;
   }
-  if (!inside && !leaving_) {
+  if (!inside && !leaving_ && !drag_->refused) {
     leaving_ = true;
     return true;
   }
@@ -163,8 +163,10 @@ void FloatingPlacement::confirm_app_adoption(const Rect& bounds, Clock::time_poi
 
 void FloatingPlacement::reattach_to_app(const Rect&, const Rect&, Clock::time_point now) {
   if (!detached_) {
-    // A hand-out the desktop refused: the drag goes on inside the window.
+    // A hand-out the desktop refused: the drag goes on inside the window and does not ask
+    // again.
     leaving_ = false;
+    if (drag_) drag_->refused = true;
     return;
   }
   Rect shown = drag_ ? drag_->current : detached_rect_;

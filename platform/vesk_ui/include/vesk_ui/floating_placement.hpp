@@ -74,7 +74,8 @@ class FloatingPlacement {
   // The window took the surface back where it is now.
   void confirm_app_adoption(const Rect& bounds, Clock::time_point now = Clock::now());
   // The surface was asked back (closed, refused, dropped on the window): the panel returns to
-  // its attached place.
+  // its attached place. Refused while a drag hands it out, the drag goes on inside the window
+  // and does not ask for a surface again.
   void reattach_to_app(const Rect& bounds, const Rect& attached_area,
                        Clock::time_point now = Clock::now());
   // Ends any drag and hand-over: attached, nothing moving (a call that ended).
@@ -95,6 +96,7 @@ class FloatingPlacement {
     Rect start;
     Rect current;
     Rect bounds;
+    bool refused = false;  // the desktop refused to take the panel out during this drag
   };
 
   const Rect& area_or(const Rect& bounds, const Rect& attached_area) const;

@@ -27,9 +27,12 @@ int render_screenshot(const LaunchDescription& d, const ShotRequest& request, st
   return 0;
 }
 
-int open_window(const LaunchDescription& d, const std::string& program, std::ostream& err) {
+int open_window(const LaunchDescription& d, const OpenWindow& command, const std::string& program,
+                std::ostream& err) {
   sdl::WindowSettings settings;
   settings.title = program;
+  settings.application_id = d.application_id;
+  settings.continue_call = command.continue_call;
   if (d.default_window_size) {
     WindowSize size = d.default_window_size();
     settings.width = size.width;
@@ -102,7 +105,7 @@ int run(const LaunchDescription& d, const std::string& program, std::span<const 
   if (const RenderScreenshot* shot = std::get_if<RenderScreenshot>(&command)) {
     return render_screenshot(d, shot->request, err);
   }
-  return open_window(d, program, err);
+  return open_window(d, std::get<OpenWindow>(command), program, err);
 }
 
 void run_or_exit(const LaunchDescription& description) {

@@ -38,6 +38,7 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
   std::optional<ThemeKind> theme;
   bool list = false;
   bool help = false;
+  bool continue_call = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -80,6 +81,8 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
       } else {
         return error("--theme takes dark or light, not \"" + *v + "\"");
       }
+    } else if (name == "--continue-call" && !value) {
+      continue_call = true;
     } else if (name == "--list-screenshots" && !value) {
       list = true;
     } else if ((name == "--help" || name == "-h") && !value) {
@@ -91,13 +94,15 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
 
   if (help) return Command{ShowHelp{}};
   if (list) {
-    if (scene || output || size || theme) return error("--list-screenshots takes no other option");
+    if (scene || output || size || theme || continue_call)
+      return error("--list-screenshots takes no other option");
     return Command{ListScreenshots{}};
   }
   if (!scene) {
     if (output || size || theme) return error("--output, --size and --theme need --screenshot");
-    return Command{OpenWindow{}};
+    return Command{OpenWindow{continue_call}};
   }
+  if (continue_call) return error("--continue-call opens the window and takes no --screenshot");
   ShotRequest request;
   request.scene = scene;
   request.output = output;
@@ -108,7 +113,8 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
 
 std::string usage_text(std::string_view program) {
   std::string p(program);
-  return "usage: " + p + "                 open the window\n" + "       " + p +
+  return "usage: " + p + " [--continue-call]   open the window (and take over the call another\n" +
+         "                   copy of " + p + " on this desktop offers)\n" + "       " + p +
          " --screenshot NAME [--output PATH] [--size WxH] [--theme dark|light]\n" +
          "                   render one scene into a PNG without a display\n" + "       " + p +
          " --list-screenshots   print the scene names, one per line\n";

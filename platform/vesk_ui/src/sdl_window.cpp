@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "vesk_ui/dbus_intent_bus.hpp"
+#include "vesk_ui/intent_exchange.hpp"
 #include "vesk_ui/launch_frame.hpp"
 #include "vesk_ui/sdl_call_surfaces.hpp"
 #include "vesk_ui/sdl_canvas.hpp"
@@ -57,6 +59,21 @@ Uint32 window_flags(const WindowSettings& s) {
   return flags;
 }
 
+// The session bus for a program that hands calls over, when there is one; a wake event is
+// pushed whenever another copy said something.
+std::unique_ptr<IntentBus> intent_bus(const WindowSettings& settings, Widget& root,
+                                      Uint32 wake_event) {
+  if (settings.application_id.empty() || !root.as_intent_handler() ||
+      wake_event == static_cast<Uint32>(-1))
+    return nullptr;
+  return connect_intent_bus(session_bus_address(), settings.application_id, desktop_name(),
+                            [wake_event] {
+                              SDL_Event wake{};
+                              wake.type = wake_event;
+                              SDL_PushEvent(&wake);
+                            });
+}
+
 // The loop's state between frames.
 class WindowLoop {
  public:
@@ -66,11 +83,15 @@ class WindowLoop {
         window_id_(SDL_GetWindowID(window)),
         canvas_(window, renderer),
         surfaces_(window),
+        wake_event_(SDL_RegisterEvents(1)),
+        intents_(settings.application_id, intent_bus(settings, root, wake_event_)),
         root_(root),
         doc_(doc),
         persist_(persist),
         run_(run),
-        heads_(doc.get_heads()) {}
+        heads_(doc.get_heads()) {
+    if (settings.continue_call) intents_.claim_first_offer();
+  }
 
   void run() {
     Clock::time_point last_frame = Clock::now() - settings_.idle_interval;
@@ -117,6 +138,7 @@ class WindowLoop {
       running_ = false;
       return false;
     }
+    if (event.type == wake_event_) return true;  // the intent bus has news for the widget
     ToolkitCtx ctx{clipboard_, Clock::now()};
     // The call surfaces' own windows take their events; the root widget hears of them from
     // them.
@@ -168,6 +190,7 @@ class WindowLoop {
     requests_ = cycle_.finish(root_);
     if (surfaces_.frame(root_, cycle_.root_rect(), text_, settings_.theme, now))
       requests_.redraw = true;
+    if (intents_.pump(root_, doc_)) requests_.redraw = true;
     if (document_changed()) persist_now();
   }
 
@@ -189,6 +212,8 @@ class WindowLoop {
   Uint32 window_id_;
   Canvas canvas_;
   CallSurfaceWindows surfaces_;
+  Uint32 wake_event_;
+  IntentExchange intents_;
   Widget& root_;
   crdt::Document& doc_;
   const PersistFn& persist_;

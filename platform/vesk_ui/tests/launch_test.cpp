@@ -32,6 +32,7 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
   };
   const Case cases[] = {
       {{}, "window"},
+      {{"--continue-call"}, "window"},
       {{"--list-screenshots"}, "list"},
       {{"--help"}, "help"},
       {{"-h"}, "help"},
@@ -65,7 +66,9 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
         << std::get<launch::UsageError>(parsed).message;
     const launch::Command& command = std::get<launch::Command>(parsed);
     if (c.mode == "window") {
-      EXPECT_TRUE(std::holds_alternative<launch::OpenWindow>(command));
+      const auto* open = std::get_if<launch::OpenWindow>(&command);
+      ASSERT_NE(open, nullptr);
+      EXPECT_EQ(open->continue_call, c.args == std::vector<std::string>{"--continue-call"});
     } else if (c.mode == "list") {
       EXPECT_TRUE(std::holds_alternative<launch::ListScreenshots>(command));
     } else if (c.mode == "help") {
@@ -98,6 +101,8 @@ TEST(LaunchCommandLine, RefusesWhatItDoesNotKnowWithAReason) {
       {{"--list-screenshots", "--screenshot", "a"}, "takes no other option"},
       {{"--list-screenshots=yes"}, "unknown option"},
       {{"--screenshot", "a", "--theme", "pink"}, "--theme takes dark or light"},
+      {{"--continue-call", "--screenshot", "a"}, "--continue-call opens the window"},
+      {{"--continue-call=yes"}, "unknown option"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);

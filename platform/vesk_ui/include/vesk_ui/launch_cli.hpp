@@ -1,6 +1,8 @@
 #pragma once
 // The toolkit's command line. Programs define no options of their own:
-//   PROGRAM                                         the interactive window
+//   PROGRAM [--continue-call]                       the interactive window; with the option it
+//                                                   takes over the call another copy of the
+//                                                   program on this desktop offers
 //   PROGRAM --screenshot NAME [--output PATH] [--size WxH] [--theme dark|light]
 //                                                   one scene into a PNG, no display needed
 //   PROGRAM --list-screenshots                      the scene names, one per line
@@ -15,7 +17,9 @@
 
 namespace vesk_ui::launch {
 
-struct OpenWindow {};
+struct OpenWindow {
+  bool continue_call = false;
+};
 struct RenderScreenshot {
   ShotRequest request;
 };

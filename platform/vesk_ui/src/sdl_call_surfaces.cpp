@@ -317,8 +317,8 @@ bool CallSurfaceWindows::dispatch(SDL_Event& event, Widget& root, crdt::Document
             s->reported = true;
             if (std::optional<DesktopRect> r = floating_on_desktop(*s))
               widget->handle_call_surface_event(SurfaceRectReported{s->id, *r});
-            changed = true;
           }
+          changed = true;  // painted again on the next frame
           break;
         default:
           break;

@@ -128,6 +128,7 @@ class DbusIntentBus final : public IntentBus {
         desktop_(std::move(desktop)),
         wake_(std::move(wake)),
         context_(g_main_context_new()),
+        cancel_connect_(g_cancellable_new()),
         thread_([this] { run(); }) {}
 
   ~DbusIntentBus() override {
@@ -135,6 +136,8 @@ class DbusIntentBus final : public IntentBus {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
+    // A bus that does not answer must not hold the program at its end.
+    g_cancellable_cancel(cancel_connect_.get());
     g_main_context_invoke_full(context_.get(), G_PRIORITY_DEFAULT, &DbusIntentBus::on_stop, this,
                                nullptr);
     thread_.join();
@@ -173,11 +176,12 @@ class DbusIntentBus final : public IntentBus {
         address_.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &raw));
+        nullptr, cancel_connect_.get(), &raw));
     ErrorPtr error(raw);
     if (!connection_) {
-      std::fprintf(stderr, "continuity: no session bus (%s); calls are not handed over\n",
-                   error ? error->message : "unknown error");
+      if (!g_cancellable_is_cancelled(cancel_connect_.get()))
+        std::fprintf(stderr, "continuity: no session bus (%s); calls are not handed over\n",
+                     error ? error->message : "unknown error");
       std::lock_guard lock(mutex_);
       failed_ = true;
       outbox_.clear();
@@ -279,6 +283,7 @@ class DbusIntentBus final : public IntentBus {
   const std::string desktop_;
   const std::function<void()> wake_;
   ContextPtr context_;
+  std::unique_ptr<GCancellable, ObjectUnref> cancel_connect_;
   // Only the bus thread touches these.
   ConnectionPtr connection_;
   LoopPtr loop_;

@@ -284,6 +284,10 @@ bool CallSurfaceWindows::dispatch(SDL_Event& event, Widget& root, crdt::Document
   }
   bool pointer = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
                  event.type == SDL_MOUSEBUTTONUP;
+  // A release the main window never saw (the desktop took the pointer away) ends its gesture.
+  if (pointer && main_buttons_ != 0 &&
+      (SDL_GetGlobalMouseState(nullptr, nullptr) & main_buttons_) == 0)
+    main_buttons_ = 0;
   if (pointer && main_buttons_ != 0) {
     // The main window's gesture (a drag that handed the panel out) goes on over the surface.
     if (event.type == SDL_MOUSEBUTTONUP) main_buttons_ &= ~SDL_BUTTON(event.button.button);

@@ -65,7 +65,7 @@ EndpointHold::~EndpointHold() {
 
 Result<std::shared_ptr<EndpointCore>> EndpointCore::bind(asio::any_io_executor ex,
                                                          const EndpointConfig& config) {
-  auto identity = make_identity();
+  auto identity = make_identity(config.secret_key_pem);
   if (!identity) return identity.error();
   auto core = std::make_shared<EndpointCore>(Private{}, ex, config, std::move(identity.value()));
   gnutls_rnd(GNUTLS_RND_RANDOM, core->reset_secret_.data(), core->reset_secret_.size());

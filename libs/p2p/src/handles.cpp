@@ -52,6 +52,10 @@ Error moved_from() {
 
 // ---- Endpoint ----
 
+Result<std::string> generate_secret_key_pem() {
+  return detail::new_secret_key_pem();
+}
+
 Task<Result<Endpoint>> Endpoint::bind(EndpointConfig config) {
   auto ex = co_await asio::this_coro::executor;
   auto core = EndpointCore::bind(ex, config);

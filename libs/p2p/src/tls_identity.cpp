@@ -89,9 +89,7 @@ Result<TlsSession> make_session(unsigned flags, const Identity& identity,
   return session;
 }
 
-}  // namespace
-
-Result<Identity> make_identity() {
+Result<std::unique_ptr<gnutls_x509_privkey_int, PrivkeyFree>> new_secret_key() {
   gnutls_x509_privkey_t raw_key = nullptr;
   int rv = gnutls_x509_privkey_init(&raw_key);
   if (rv < 0) return tls_error("key", rv);
@@ -99,6 +97,45 @@ Result<Identity> make_identity() {
   if ((rv = gnutls_x509_privkey_generate(raw_key, GNUTLS_PK_EDDSA_ED25519, 0, 0)) < 0) {
     return tls_error("key generation", rv);
   }
+  return key;
+}
+
+Result<std::unique_ptr<gnutls_x509_privkey_int, PrivkeyFree>> import_secret_key(
+    std::string_view pem) {
+  gnutls_x509_privkey_t raw_key = nullptr;
+  int rv = gnutls_x509_privkey_init(&raw_key);
+  if (rv < 0) return tls_error("key", rv);
+  std::unique_ptr<gnutls_x509_privkey_int, PrivkeyFree> key(raw_key);
+  gnutls_datum_t data{reinterpret_cast<unsigned char*>(const_cast<char*>(pem.data())),
+                      static_cast<unsigned>(pem.size())};
+  if ((rv = gnutls_x509_privkey_import2(raw_key, &data, GNUTLS_X509_FMT_PEM, nullptr, 0)) < 0) {
+    return tls_error("secret key", rv);
+  }
+  if (gnutls_x509_privkey_get_pk_algorithm(raw_key) != GNUTLS_PK_EDDSA_ED25519) {
+    return Error{ErrorKind::tls, "secret key is not an Ed25519 key"};
+  }
+  return key;
+}
+
+}  // namespace
+
+Result<std::string> new_secret_key_pem() {
+  auto key = new_secret_key();
+  if (!key) return key.error();
+  gnutls_datum_t out{};
+  int rv = gnutls_x509_privkey_export2_pkcs8(key->get(), GNUTLS_X509_FMT_PEM, nullptr,
+                                             GNUTLS_PKCS_PLAIN, &out);
+  if (rv < 0) return tls_error("secret key export", rv);
+  std::unique_ptr<gnutls_datum_t, DatumFree> hold(&out);
+  return std::string(reinterpret_cast<const char*>(out.data), out.size);
+}
+
+Result<Identity> make_identity(std::string_view secret_key_pem) {
+  auto made = secret_key_pem.empty() ? new_secret_key() : import_secret_key(secret_key_pem);
+  if (!made) return made.error();
+  std::unique_ptr<gnutls_x509_privkey_int, PrivkeyFree> key = std::move(*made);
+  gnutls_x509_privkey_t raw_key = key.get();
+  int rv = 0;
 
   gnutls_x509_crt_t raw_crt = nullptr;
   if ((rv = gnutls_x509_crt_init(&raw_crt)) < 0) return tls_error("certificate", rv);

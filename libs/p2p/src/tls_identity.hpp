@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace p2p::detail {
@@ -37,13 +38,16 @@ class TlsPeer {
   virtual bool accept_peer_key(const std::optional<EndpointId>& key) = 0;
 };
 
-// A fresh Ed25519 key and a self-signed certificate of it, ready to be set on sessions.
+// An Ed25519 key and a self-signed certificate of it, ready to be set on sessions.
 struct Identity {
   EndpointId id;
   Credentials credentials;
 };
 
-Result<Identity> make_identity();
+// A fresh Ed25519 secret key as PKCS#8 PEM text.
+Result<std::string> new_secret_key_pem();
+// The identity of the given secret key (PKCS#8 PEM), or of a fresh key when it is empty.
+Result<Identity> make_identity(std::string_view secret_key_pem);
 
 // Client: offers exactly `alpn`. Server: accepts any of `alpns` and requires a client certificate.
 Result<TlsSession> make_client_session(const Identity& identity, ngtcp2_crypto_conn_ref* ref,

@@ -9,28 +9,6 @@
 
 namespace vdoc::blobstore {
 
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-int UniqueFd::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-bool UniqueFd::close() {
-  return ::close(release()) == 0;
-}
-
 ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   ReadResult result;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -6,27 +6,11 @@
 #include <span>
 #include <vector>
 
+#include <posix_fd/unique_fd.hpp>
+
 namespace vdoc::blobstore {
 
-// Owns a file descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd();
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release();
-  // Closes now and tells whether the close succeeded.
-  bool close();
-
- private:
-  int fd_;
-};
+using posix_fd::UniqueFd;
 
 enum class ReadStatus { Ok, Missing, TooLarge, Failed };
 

@@ -42,10 +42,14 @@ std::optional<Bytes> get(std::string_view id) {
   return store->get(id);
 }
 
+BlobState BlobStore::state(std::string_view id) {
+  return has(id) ? BlobState::Available : BlobState::Unavailable;
+}
+
 BlobState state(std::string_view id) {
   const std::shared_ptr<BlobStore> store = current_store();
-  if (!store || !is_blob_id(id) || !store->has(id)) return BlobState::Unavailable;
-  return BlobState::Available;
+  if (!store || !is_blob_id(id)) return BlobState::Unavailable;
+  return store->state(id);
 }
 
 }  // namespace vdoc::blobstore

@@ -7,23 +7,9 @@
 #include <vector>
 
 #include "vesk_actions/executor.hpp"
+#include "vesk_ui/quoted.hpp"
 
 namespace vesk_ui {
-namespace {
-
-// A log field value in double quotes, with quotes and backslashes escaped, so that a reader
-// can split the fields again whatever the error text holds.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
-
-}  // namespace
 
 ActionHost::ActionHost() : logger_(spdlog::default_logger()) {}
 
@@ -65,6 +51,7 @@ void ActionHost::dispatch_with_context(crdt::Document& doc, std::string_view typ
 void ActionHost::log_failure(const vesk_actions::ActionError& error,
                              std::string_view type_name) const {
   auto& logger = logger_ ? *logger_ : *spdlog::default_logger_raw();
+  // Quoted, so that a reader can split the fields again whatever the error text holds.
   logger.warn("action dispatch failed error={} type_name={}", quoted(error.display()),
               quoted(type_name));
 }

@@ -6,19 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "utf8_append.hpp"
+
 namespace vesk_ui {
-
-namespace {
-
-void append_utf8(std::string& out, UChar32 c) {
-  char buf[U8_MAX_LENGTH];
-  int32_t len = 0;
-  UBool error = false;
-  U8_APPEND(buf, len, U8_MAX_LENGTH, c, error);
-  if (!error) out.append(buf, static_cast<std::size_t>(len));
-}
-
-}  // namespace
 
 std::string Avatar::initials_for_name(std::string_view name) {
   // First letter of each word; a word starts after whitespace or punctuation.
@@ -43,8 +33,8 @@ std::string Avatar::initials_for_name(std::string_view name) {
   }
   std::string out;
   if (firsts.empty()) return out;
-  append_utf8(out, u_toupper(firsts.front()));
-  if (firsts.size() > 1) append_utf8(out, u_toupper(firsts.back()));
+  append_utf8(out, static_cast<char32_t>(u_toupper(firsts.front())));
+  if (firsts.size() > 1) append_utf8(out, static_cast<char32_t>(u_toupper(firsts.back())));
   return out;
 }
 

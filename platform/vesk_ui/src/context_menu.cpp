@@ -8,9 +8,6 @@ namespace vesk_ui {
 
 namespace {
 
-constexpr std::uint8_t kActivateAny = 0;
-constexpr std::uint8_t kActivateOther = 2;
-
 // Stable accessibility keys: the 64-bit FNV-1a hash of the id's bytes and a closing 0xff.
 std::uint64_t node_key(std::string_view id) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -160,7 +157,10 @@ ContextMenuResponse ContextMenu::perform_semantic_action(std::string_view elemen
       index >= items_.size()) {
     return reply(false);
   }
-  if (action.kind != kActivateAny && action.kind != kActivateOther) return reply(false);
+  if (action.kind != SemanticActionKind::ActivateAny &&
+      action.kind != SemanticActionKind::ActivateOther) {
+    return reply(false);
+  }
   return choose(index);
 }
 

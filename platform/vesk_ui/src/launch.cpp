@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "vesk_ui/launch_cli.hpp"
+#include "vesk_ui/launch_replication.hpp"
 #include "vesk_ui/sdl_window.hpp"
 
 namespace vesk_ui::launch {
@@ -27,12 +28,12 @@ int render_screenshot(const LaunchDescription& d, const ShotRequest& request, st
   return 0;
 }
 
-int open_window(const LaunchDescription& d, const OpenWindow& command, const std::string& program,
-                std::ostream& err) {
+int open_window(const LaunchDescription& d, const OpenWindow& request, const std::string& program,
+                std::ostream& out, std::ostream& err) {
   sdl::WindowSettings settings;
   settings.title = program;
   settings.application_id = d.application_id;
-  settings.continue_call = command.continue_call;
+  settings.continue_call = request.continue_call;
   if (d.default_window_size) {
     WindowSize size = d.default_window_size();
     settings.width = size.width;
@@ -50,6 +51,12 @@ int open_window(const LaunchDescription& d, const OpenWindow& command, const std
   crdt::ActorId actor = crdt::ActorId::random();
   persist::DocumentStore state = d.open_state ? d.open_state(actor, persist::PersistOptions{})
                                               : persist::open(actor, persist::PersistOptions{});
+  DocumentReplication::Started started = DocumentReplication::start(
+      state, {request.invite, request.join}, program, out, err, sdl::wake_window_loop);
+  if (started.status != 0) return started.status;
+  // Declared after the store it replicates, so that it goes first.
+  std::unique_ptr<DocumentReplication> replication = std::move(started.replication);
+  if (replication) settings.between_frames = [&] { return replication->drain(); };
   std::unique_ptr<Widget> root = d.build_app ? d.build_app() : nullptr;
   if (!root) {
     err << "this program has no window\n";
@@ -57,9 +64,14 @@ int open_window(const LaunchDescription& d, const OpenWindow& command, const std
   }
 
   // The store tells the user itself when writing fails, and retries with the next change.
-  sdl::PersistFn persist = [&] { state.persist(); };
+  sdl::PersistFn persist = [&] {
+    state.persist();
+    if (replication) replication->publish_local();
+  };
   std::optional<sdl::WindowError> error =
       sdl::run_window(settings, *root, state.document(), persist);
+  // The widgets' threads may wait for a blob from a peer; they are joined as the widgets go.
+  if (replication) replication->stop_fetching();
   root.reset();
   persist();
   if (error) {
@@ -105,7 +117,7 @@ int run(const LaunchDescription& d, const std::string& program, std::span<const 
   if (const RenderScreenshot* shot = std::get_if<RenderScreenshot>(&command)) {
     return render_screenshot(d, shot->request, err);
   }
-  return open_window(d, std::get<OpenWindow>(command), program, err);
+  return open_window(d, std::get<OpenWindow>(command), program, out, err);
 }
 
 void run_or_exit(const LaunchDescription& description) {

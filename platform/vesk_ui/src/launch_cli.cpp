@@ -38,6 +38,8 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
   std::optional<ThemeKind> theme;
   bool list = false;
   bool help = false;
+  bool invite = false;
+  std::optional<std::string> join;
   bool continue_call = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -81,7 +83,15 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
       } else {
         return error("--theme takes dark or light, not \"" + *v + "\"");
       }
+    } else if (name == "--invite" && !value) {
+      if (auto e = once(invite)) return *e;
+      invite = true;
+    } else if (name == "--join") {
+      if (auto e = once(join.has_value())) return *e;
+      join = take_value();
+      if (!join) return error("--join needs an invitation line");
     } else if (name == "--continue-call" && !value) {
+      if (auto e = once(continue_call)) return *e;
       continue_call = true;
     } else if (name == "--list-screenshots" && !value) {
       list = true;
@@ -94,15 +104,17 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
 
   if (help) return Command{ShowHelp{}};
   if (list) {
-    if (scene || output || size || theme || continue_call)
+    if (scene || output || size || theme || invite || join || continue_call) {
       return error("--list-screenshots takes no other option");
+    }
     return Command{ListScreenshots{}};
   }
   if (!scene) {
     if (output || size || theme) return error("--output, --size and --theme need --screenshot");
-    return Command{OpenWindow{continue_call}};
+    return Command{OpenWindow{invite, std::move(join), continue_call}};
   }
-  if (continue_call) return error("--continue-call opens the window and takes no --screenshot");
+  if (invite || join || continue_call)
+    return error("--invite, --join and --continue-call open the window, not a screenshot");
   ShotRequest request;
   request.scene = scene;
   request.output = output;
@@ -113,8 +125,12 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
 
 std::string usage_text(std::string_view program) {
   std::string p(program);
-  return "usage: " + p + " [--continue-call]   open the window (and take over the call another\n" +
-         "                   copy of " + p + " on this desktop offers)\n" + "       " + p +
+  return "usage: " + p + "                 open the window\n" + "       " + p +
+         " --invite        open the window and print an invitation line for another copy\n" +
+         "       " + p + " --join LINE     open the window, replicating with the copy that " +
+         "printed LINE\n" + "       " + p +
+         " --continue-call open the window and take over the call another copy on this " +
+         "desktop offers\n" + "       " + p +
          " --screenshot NAME [--output PATH] [--size WxH] [--theme dark|light]\n" +
          "                   render one scene into a PNG without a display\n" + "       " + p +
          " --list-screenshots   print the scene names, one per line\n";

@@ -213,7 +213,8 @@ void CallSurfaceWindows::press(Surface& s, const SDL_MouseButtonEvent& e, Widget
   }
   // Copied: performing it may repaint and replace the hits.
   std::string element = hit->element_id;
-  root.perform_semantic_action(element, SemanticAction{0, std::nullopt}, doc, ctx);
+  root.perform_semantic_action(
+      element, SemanticAction{SemanticActionKind::ActivateAny, std::nullopt}, doc, ctx);
   changed = true;
 }
 

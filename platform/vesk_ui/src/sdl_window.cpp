@@ -59,19 +59,12 @@ Uint32 window_flags(const WindowSettings& s) {
   return flags;
 }
 
-// The session bus for a program that hands calls over, when there is one; a wake event is
-// pushed whenever another copy said something.
-std::unique_ptr<IntentBus> intent_bus(const WindowSettings& settings, Widget& root,
-                                      Uint32 wake_event) {
-  if (settings.application_id.empty() || !root.as_intent_handler() ||
-      wake_event == static_cast<Uint32>(-1))
-    return nullptr;
+// The session bus for a program that hands calls over, when there is one; it wakes the loop
+// whenever another copy said something.
+std::unique_ptr<IntentBus> intent_bus(const WindowSettings& settings, Widget& root) {
+  if (settings.application_id.empty() || !root.as_intent_handler()) return nullptr;
   return connect_intent_bus(session_bus_address(), settings.application_id, desktop_name(),
-                            [wake_event] {
-                              SDL_Event wake{};
-                              wake.type = wake_event;
-                              SDL_PushEvent(&wake);
-                            });
+                            [] { wake_window_loop(); });
 }
 
 // The loop's state between frames.
@@ -83,8 +76,7 @@ class WindowLoop {
         window_id_(SDL_GetWindowID(window)),
         canvas_(window, renderer),
         surfaces_(window),
-        wake_event_(SDL_RegisterEvents(1)),
-        intents_(settings.application_id, intent_bus(settings, root, wake_event_)),
+        intents_(settings.application_id, intent_bus(settings, root)),
         root_(root),
         doc_(doc),
         persist_(persist),
@@ -117,6 +109,9 @@ class WindowLoop {
         have = SDL_PollEvent(&event) != 0;
       }
       if (!running_) break;
+      if (settings_.between_frames && settings_.between_frames()) frame_due = true;
+      // What other copies said about calls, and what the widget asked of them since.
+      if (intents_.pump(root_, doc_)) frame_due = true;
 
       now = Clock::now();
       wants_frame = frame_due || requests_.any();
@@ -138,7 +133,6 @@ class WindowLoop {
       running_ = false;
       return false;
     }
-    if (event.type == wake_event_) return true;  // the intent bus has news for the widget
     ToolkitCtx ctx{clipboard_, Clock::now()};
     // The call surfaces' own windows take their events; the root widget hears of them from
     // them.
@@ -190,7 +184,6 @@ class WindowLoop {
     requests_ = cycle_.finish(root_);
     if (surfaces_.frame(root_, cycle_.root_rect(), text_, settings_.theme, now))
       requests_.redraw = true;
-    if (intents_.pump(root_, doc_)) requests_.redraw = true;
     if (document_changed()) persist_now();
   }
 
@@ -212,7 +205,6 @@ class WindowLoop {
   Uint32 window_id_;
   Canvas canvas_;
   CallSurfaceWindows surfaces_;
-  Uint32 wake_event_;
   IntentExchange intents_;
   Widget& root_;
   crdt::Document& doc_;
@@ -232,6 +224,14 @@ class WindowLoop {
 };
 
 }  // namespace
+
+void wake_window_loop() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  // Refused before the video subsystem starts and after it ends; a user event is otherwise
+  // only a reason for SDL_WaitEventTimeout to return.
+  SDL_PushEvent(&event);
+}
 
 std::optional<WindowError> run_window(const WindowSettings& settings, Widget& root,
                                       crdt::Document& doc, const PersistFn& persist,

@@ -11,9 +11,6 @@ namespace vesk_ui {
 
 namespace {
 
-constexpr std::uint8_t kReplaceText = 7;
-constexpr std::uint8_t kClearText = 8;
-
 template <class... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
@@ -101,7 +98,7 @@ void TextInput::describe(AccessNode& node) const {
 }
 
 bool TextInput::perform_action(const SemanticAction& action) {
-  if (action.kind == kReplaceText) {
+  if (action.kind == SemanticActionKind::ReplaceText) {
     if (!action.text) return false;
     std::string clean = text_edit::sanitize(*action.text, !multiline_);
     end_composition();
@@ -112,7 +109,7 @@ bool TextInput::perform_action(const SemanticAction& action) {
     }
     return true;
   }
-  if (action.kind == kClearText) {
+  if (action.kind == SemanticActionKind::ClearText) {
     end_composition();
     if (!text().empty()) {
       buffer_.reset({}, 0);

@@ -231,23 +231,23 @@ TEST(ContextMenuActions, ItemIdsChooseByIndexAndAnythingElseIsRefused) {
   EXPECT_EQ(ContextMenu::item_element_id(2), "context-menu:item:2");
   struct Case {
     std::string id;
-    std::uint8_t kind;
+    SemanticActionKind kind;
     std::optional<std::size_t> chosen;
   };
   for (const Case& c : std::vector<Case>{
-           {"context-menu:item:0", 0, 0},
-           {"context-menu:item:2", 2, 2},
-           {"context-menu:item:1", 1, {}},
-           {"context-menu:item:1", 7, {}},
-           {"context-menu:item:3", 0, {}},
-           {"context-menu:item:", 0, {}},
-           {"context-menu:item:-1", 0, {}},
-           {"context-menu:item:1x", 0, {}},
-           {"context-menu:item: 1", 0, {}},
-           {"context-menu:item:99999999999999999999999", 0, {}},
-           {"Send", 0, {}},
+           {"context-menu:item:0", SemanticActionKind::ActivateAny, 0},
+           {"context-menu:item:2", SemanticActionKind::ActivateOther, 2},
+           {"context-menu:item:1", SemanticActionKind::ActivateTextInput, {}},
+           {"context-menu:item:1", SemanticActionKind::ReplaceText, {}},
+           {"context-menu:item:3", SemanticActionKind::ActivateAny, {}},
+           {"context-menu:item:", SemanticActionKind::ActivateAny, {}},
+           {"context-menu:item:-1", SemanticActionKind::ActivateAny, {}},
+           {"context-menu:item:1x", SemanticActionKind::ActivateAny, {}},
+           {"context-menu:item: 1", SemanticActionKind::ActivateAny, {}},
+           {"context-menu:item:99999999999999999999999", SemanticActionKind::ActivateAny, {}},
+           {"Send", SemanticActionKind::ActivateAny, {}},
        }) {
-    SCOPED_TRACE(c.id + " kind " + std::to_string(c.kind));
+    SCOPED_TRACE(c.id + " kind " + std::to_string(static_cast<int>(c.kind)));
     ContextMenu menu = menu_of_three();
     menu.open_at(10, 10);
     ContextMenuResponse r = menu.perform_semantic_action(c.id, SemanticAction{c.kind, {}});
@@ -257,7 +257,8 @@ TEST(ContextMenuActions, ItemIdsChooseByIndexAndAnythingElseIsRefused) {
     EXPECT_EQ(menu.is_open(), !c.chosen.has_value());
   }
   ContextMenu closed = menu_of_three();
-  ContextMenuResponse r = closed.perform_semantic_action("context-menu:item:0", {0, {}});
+  ContextMenuResponse r =
+      closed.perform_semantic_action("context-menu:item:0", {SemanticActionKind::ActivateAny, {}});
   EXPECT_FALSE(r.consumed);
   EXPECT_FALSE(r.chosen.has_value());
 }

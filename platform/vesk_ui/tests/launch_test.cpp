@@ -29,10 +29,16 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
     std::optional<std::string> output = std::nullopt;
     std::optional<ShotSize> size = std::nullopt;
     ThemeKind theme = ThemeKind::Dark;
+    bool invite = false;
+    std::optional<std::string> join = std::nullopt;
+    bool continue_call = false;
   };
   const Case cases[] = {
       {{}, "window"},
-      {{"--continue-call"}, "window"},
+      {{"--invite"}, "window", {}, {}, {}, ThemeKind::Dark, true},
+      {{"--join", "vesk-invite:x"}, "window", {}, {}, {}, ThemeKind::Dark, false, "vesk-invite:x"},
+      {{"--join=a b", "--invite"}, "window", {}, {}, {}, ThemeKind::Dark, true, "a b"},
+      {{"--continue-call"}, "window", {}, {}, {}, ThemeKind::Dark, false, {}, true},
       {{"--list-screenshots"}, "list"},
       {{"--help"}, "help"},
       {{"-h"}, "help"},
@@ -66,9 +72,11 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
         << std::get<launch::UsageError>(parsed).message;
     const launch::Command& command = std::get<launch::Command>(parsed);
     if (c.mode == "window") {
-      const auto* open = std::get_if<launch::OpenWindow>(&command);
-      ASSERT_NE(open, nullptr);
-      EXPECT_EQ(open->continue_call, c.args == std::vector<std::string>{"--continue-call"});
+      const auto* window = std::get_if<launch::OpenWindow>(&command);
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(window->invite, c.invite);
+      EXPECT_EQ(window->join, c.join);
+      EXPECT_EQ(window->continue_call, c.continue_call);
     } else if (c.mode == "list") {
       EXPECT_TRUE(std::holds_alternative<launch::ListScreenshots>(command));
     } else if (c.mode == "help") {
@@ -101,7 +109,14 @@ TEST(LaunchCommandLine, RefusesWhatItDoesNotKnowWithAReason) {
       {{"--list-screenshots", "--screenshot", "a"}, "takes no other option"},
       {{"--list-screenshots=yes"}, "unknown option"},
       {{"--screenshot", "a", "--theme", "pink"}, "--theme takes dark or light"},
-      {{"--continue-call", "--screenshot", "a"}, "--continue-call opens the window"},
+      {{"--join"}, "--join needs an invitation line"},
+      {{"--invite", "--invite"}, "--invite is given more than once"},
+      {{"--join", "a", "--join", "b"}, "--join is given more than once"},
+      {{"--invite=yes"}, "unknown option"},
+      {{"--invite", "--screenshot", "a"}, "open the window, not a screenshot"},
+      {{"--list-screenshots", "--join", "x"}, "takes no other option"},
+      {{"--continue-call", "--screenshot", "a"}, "open the window, not a screenshot"},
+      {{"--continue-call", "--continue-call"}, "--continue-call is given more than once"},
       {{"--continue-call=yes"}, "unknown option"},
   };
   for (const Case& c : cases) {

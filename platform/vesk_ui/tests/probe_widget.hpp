@@ -46,7 +46,7 @@ class ProbeWidget final : public Widget {
   void draw_with_presence(Scene& scene, const Rect& bounds, TextRenderer& text, const Theme& theme,
                           DrawCtx& ctx, const PresenceCtx& presence,
                           const PermissionContext& permissions) override {
-    may_write = permissions.check({0, 2});
+    may_write = permissions.check({PermissionKind::Workspace, AccessLevel::Write});
     present_users = presence.present_users.size();
     Widget::draw_with_presence(scene, bounds, text, theme, ctx, presence, permissions);
   }

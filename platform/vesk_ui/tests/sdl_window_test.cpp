@@ -180,6 +180,38 @@ TEST_F(SdlWindowTest, WaitsWhenIdleAndRunsFramesWhileTheWidgetAnimates) {
   EXPECT_EQ(run.persists, 0u);
 }
 
+TEST_F(SdlWindowTest, WorkLeftByAnotherThreadWakesTheIdleLoopAndIsDrawnAtOnce) {
+  ProbeWidget widget;
+  crdt::Document doc;
+  WindowRun run;
+  settings_.idle_interval = 60s;  // no housekeeping frame comes: only the wake brings one
+  std::atomic<bool> arrived{false};
+  // The loop runs on this thread; the driver below wakes it from another one.
+  std::atomic<bool> on_loop_thread{true};
+  const std::thread::id loop_thread = std::this_thread::get_id();
+  settings_.between_frames = [&] {
+    if (std::this_thread::get_id() != loop_thread) on_loop_thread = false;
+    if (!arrived.exchange(false)) return false;
+    (void)doc.put(crdt::ROOT, "from_peer", true);  // as replication applies a peer's change
+    return true;
+  };
+  std::string failure = run_driven(widget, doc, nullptr, run, [&](Window, XClient&) -> std::string {
+    std::this_thread::sleep_for(300ms);  // the first frames after mapping pass
+    const int before = widget.draws;
+    std::this_thread::sleep_for(500ms);
+    if (widget.draws != before) return std::string("the idle loop drew without a reason");
+    arrived = true;
+    wake_window_loop();
+    if (!wait_until([&] { return widget.draws > before; }, 2s)) {
+      return std::string("the wake brought no frame within 2 s");
+    }
+    return std::string();
+  });
+  ASSERT_EQ(failure, "");
+  EXPECT_TRUE(doc.get(crdt::ROOT, "from_peer").has_value());
+  EXPECT_TRUE(on_loop_thread.load());
+}
+
 TEST_F(SdlWindowTest, TheLaunchedWindowSavesTheDocumentBeforeItReturns) {
   testing::TempDir dir;
   const std::filesystem::path file = dir.path() / "state" / "doc.bin";

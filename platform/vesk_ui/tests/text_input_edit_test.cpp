@@ -385,7 +385,9 @@ TEST(EditInvariants, RandomEventSequencesKeepTextCleanAndOffsetsOnBoundaries) {
           break;
         }
         default:
-          input.perform_action({static_cast<std::uint8_t>(pick(2) ? 7 : 8), fragment});
+          input.perform_action(
+              {pick(2) ? SemanticActionKind::ReplaceText : SemanticActionKind::ClearText,
+               fragment});
           break;
       }
       const std::string& text = input.text();

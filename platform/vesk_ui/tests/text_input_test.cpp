@@ -113,11 +113,11 @@ TEST(TextInputDirty, EachUserChangeIsReportedOnceAndNothingElseIs) {
            {"line break", [](Harness& t) { t.key(NamedKey::Enter, {.shift = true}); }},
            {"replace action",
             [](Harness& t) {
-              t.input.perform_action({7, "new"});
+              t.input.perform_action({SemanticActionKind::ReplaceText, "new"});
             }},
            {"clear action",
             [](Harness& t) {
-              t.input.perform_action({8, std::nullopt});
+              t.input.perform_action({SemanticActionKind::ClearText, std::nullopt});
             }},
        }) {
     SCOPED_TRACE(change.what);
@@ -285,26 +285,26 @@ TEST(TextInputText, SetTextKeepsTheCaretForTheSameTextAndCleansWhatItIsGiven) {
 
 TEST(TextInputActions, KindsSevenAndEightEditAndOthersAreRefused) {
   struct Case {
-    std::uint8_t kind;
+    SemanticActionKind kind;
     const char* text;  // none when null
     bool performed;
     std::string want;
   };
   for (const Case& c : std::vector<Case>{
-           {7, "replaced", true, "replaced"},
-           {7, "start", true, "start"},
-           {7, nullptr, false, "start"},
-           {7, "a\nb", true, "a\nb"},
-           {8, nullptr, true, ""},
-           {8, "ignored", true, ""},
-           {0, "x", false, "start"},
-           {1, nullptr, false, "start"},
-           {2, nullptr, false, "start"},
+           {SemanticActionKind::ReplaceText, "replaced", true, "replaced"},
+           {SemanticActionKind::ReplaceText, "start", true, "start"},
+           {SemanticActionKind::ReplaceText, nullptr, false, "start"},
+           {SemanticActionKind::ReplaceText, "a\nb", true, "a\nb"},
+           {SemanticActionKind::ClearText, nullptr, true, ""},
+           {SemanticActionKind::ClearText, "ignored", true, ""},
+           {SemanticActionKind::ActivateAny, "x", false, "start"},
+           {SemanticActionKind::ActivateTextInput, nullptr, false, "start"},
+           {SemanticActionKind::ActivateOther, nullptr, false, "start"},
        }) {
     Harness h;
     h.input.set_text("start");
     SemanticAction action{c.kind, c.text ? std::optional<std::string>(c.text) : std::nullopt};
-    EXPECT_EQ(h.input.perform_action(action), c.performed) << int(c.kind);
+    EXPECT_EQ(h.input.perform_action(action), c.performed) << static_cast<int>(c.kind);
     EXPECT_EQ(h.input.text(), c.want);
     EXPECT_EQ(h.input.cursor(), c.want.size());
   }

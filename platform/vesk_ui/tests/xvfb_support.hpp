@@ -22,127 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "process_support.hpp"
 #include "scoped_env.hpp"
 
-extern char** environ;
-
 namespace vesk_ui::testing {
-
-using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
-
-inline bool on_path(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + tool;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// Closes a file descriptor at the end of its scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    reset(std::exchange(o.fd_, -1));
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-};
-
-// Reads what arrives on `fd` until end of file or the deadline.
-inline std::string read_until(int fd, SteadyClock::time_point deadline, bool stop_at_newline) {
-  std::string out;
-  char buf[4096];
-  while (SteadyClock::now() < deadline) {
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-    if (stop_at_newline && out.find('\n') != std::string::npos) break;
-  }
-  return out;
-}
-
-struct CommandResult {
-  int status = -1;  // exit status; -1 when it had to be killed or could not start
-  std::string out;
-};
 
 // Runs a tool with DISPLAY set, bounded in time.
 inline CommandResult run_tool(const std::vector<std::string>& args, const std::string& display,
                               std::chrono::milliseconds limit = 5000ms) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  Fd read_end(pipe_fds[0]);
-  Fd write_end(pipe_fds[1]);
-  SpawnActions fa;
-  posix_spawn_file_actions_adddup2(&fa.actions, write_end.get(), 1);
-  posix_spawn_file_actions_addopen(&fa.actions, 2, "/dev/null", O_WRONLY, 0);
-
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
-  env_strings.push_back("DISPLAY=" + display);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &fa.actions, nullptr, argv.data(), envp.data()) != 0) return {};
-  write_end.reset();
-  CommandResult result;
-  result.out = read_until(read_end.get(), SteadyClock::now() + limit, false);
-  auto deadline = SteadyClock::now() + 1s;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (SteadyClock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return result;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-// Polls `done` every 10 ms until it holds or `limit` passes.
-inline bool wait_until(const std::function<bool()>& done, SteadyClock::duration limit = 20s) {
-  auto deadline = SteadyClock::now() + limit;
-  while (!done()) {
-    if (SteadyClock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return run_command(args, environment_with({{"DISPLAY", display}}), limit);
 }
 
 // The newest of the window ids xdotool printed, one per line; none when it printed none.
@@ -230,16 +118,7 @@ class XvfbServer {
   void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    auto deadline = SteadyClock::now() + 15s;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (SteadyClock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
+    reap(pid_, 15s);
     pid_ = -1;
   }
 

@@ -78,6 +78,14 @@ Described describe(const ChatAction& action) {
   return std::visit(Visitor{}, action.value);
 }
 
+vesk_actions::ActionContext application_context(std::string_view application_id,
+                                                std::string_view application_name) {
+  vesk_actions::ActionContext context;
+  context.application =
+      vesk_actions::ActionApplication{std::string(application_id), std::string(application_name)};
+  return context;
+}
+
 }  // namespace
 
 std::string typed_action_title(const nlohmann::ordered_json& value) {
@@ -91,16 +99,15 @@ std::string typed_action_title(const nlohmann::ordered_json& value) {
 vesk_actions::ActionContext typed_action_context(std::string_view application_id,
                                                  std::string_view application_name,
                                                  const ChatAction& action) {
-  vesk_actions::ActionContext context;
+  vesk_actions::ActionContext context = application_context(application_id, application_name);
   context.title = typed_action_title(json::to_value(action));
-  context.application =
-      vesk_actions::ActionApplication{std::string(application_id), std::string(application_name)};
   return context;
 }
 
 vesk_actions::ActionContext chat_action_context(const ChatAction& action) {
-  vesk_actions::ActionContext context =
-      typed_action_context(kApplicationId, kApplicationName, action);
+  // The chat's own title replaces the generic one, so the action is not encoded for it: the
+  // dispatch encodes it once, for the document.
+  vesk_actions::ActionContext context = application_context(kApplicationId, kApplicationName);
   Described described = describe(action);
   std::string text;
   text.reserve(described.kind.size() + 1 + described.id.size());

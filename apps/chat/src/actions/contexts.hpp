@@ -25,7 +25,7 @@ vesk_actions::ActionContext typed_action_context(std::string_view application_id
                                                  std::string_view application_name,
                                                  const ChatAction& action);
 
-// typed_action_context for this program, with the chat's own title and the target resource
+// The context of a chat dispatch: the application, the chat's own title and the target resource
 // (address "<kind>:<id>", labelled "Message" for messages and by the bare id otherwise).
 vesk_actions::ActionContext chat_action_context(const ChatAction& action);
 

@@ -51,10 +51,6 @@ ChatApp::ChatApp()
 
 ChatApp::~ChatApp() = default;
 
-bool ChatApp::take_redraw_request() {
-  return std::exchange(redraw_requested, false);
-}
-
 std::unique_ptr<ChatApp> chat_app_base() {
   return std::make_unique<ChatApp>();
 }

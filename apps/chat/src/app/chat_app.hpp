@@ -20,19 +20,20 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_view_records.hpp"
-#include "app/hit_target.hpp"
 #include "app/identity.hpp"
+#include "app/input/hit_target.hpp"
 #include "app/input_state.hpp"
 #include "app/pane_animation.hpp"
 #include "doc/records.hpp"
 #include "media/image_sources.hpp"
+#include "media/local_call.hpp"
 #include "media/media_backend.hpp"
 
 namespace chat::app {
 
 using vesk_ui::Rect;
 
-// Which composer has the keyboard.
+// Which composer the user chose; focus.hpp says which text input has the keyboard.
 enum class ComposerFocus : std::uint8_t { Main = 0, Thread = 1 };
 
 class ChatApp final : public vesk_ui::Widget {
@@ -94,6 +95,8 @@ class ChatApp final : public vesk_ui::Widget {
   std::unordered_map<std::string, std::vector<doc::CallParticipant>> call_participants;
 
   std::unique_ptr<media::MediaBackend> media_backend;
+  // The call the local user takes part in.
+  media::LocalCall call;
   vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
   vesk_ui::ActionHost actions;
   // Pictures of attachments and demo content, loaded in the background.

@@ -4,25 +4,15 @@
 #include <set>
 #include <utility>
 
-#include "app/input_events.hpp"
+#include "app/draft_keys.hpp"
+#include "app/focus.hpp"
+#include "app/white_space.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"
 #include "doc/readers.hpp"
 
 namespace chat::app {
 namespace {
-
-constexpr std::string_view kBlank = " \t\n\r\f\v";
-
-std::string_view trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
-bool blank(std::string_view text) {
-  return trim(text).empty();
-}
 
 // The last `count` UTF-8 characters of the text (all of it when shorter).
 std::string_view last_chars(std::string_view text, std::size_t count) {
@@ -132,19 +122,24 @@ void collect_workspace_people(ChatApp& app) {
                    });
 }
 
+// A stored draft moves into its composer only when it changed under it: another conversation or
+// thread, a sent message, another window or a peer. What the user types is stored as it is
+// typed, so it is not written back into the composer it came from.
+void take_stored_draft(vesk_ui::TextInput& composer, const std::string& stored) {
+  if (composer.text() != stored) composer.set_text(stored);
+}
+
 void sync_drafts(ChatApp& app, const crdt::Document& doc) {
   ChatView& view = app.view;
   view.composer_draft = doc::draft_text(doc, view.current_conversation);
-  app.composer.set_text(view.composer_draft);
+  take_stored_draft(app.composer, view.composer_draft);
   const doc::Channel* current = find_channel(app, view.current_conversation);
   app.composer.set_placeholder("Message #" + (current ? current->name : std::string()));
   app.composer.set_local_author(app.local_person.id);
 
-  view.thread_draft =
-      app.open_thread
-          ? doc::draft_text(doc, thread_draft_key(view.current_conversation, *app.open_thread))
-          : std::string();
-  app.thread_composer.set_text(view.thread_draft);
+  const std::optional<std::string> thread_key = thread_draft_key(app);
+  view.thread_draft = thread_key ? doc::draft_text(doc, *thread_key) : std::string();
+  take_stored_draft(app.thread_composer, view.thread_draft);
   app.thread_composer.set_placeholder("Reply…");
   app.thread_composer.set_local_author(app.local_person.id);
 
@@ -156,9 +151,8 @@ void sync_drafts(ChatApp& app, const crdt::Document& doc) {
   }
 }
 
-}  // namespace
-
-void refresh_view(ChatApp& app, const crdt::Document& doc) {
+// The lists of the view, read from the document, and the current ids repaired.
+void read_view(ChatApp& app, const crdt::Document& doc) {
   ChatView& view = app.view;
   view.workspaces = doc::list_workspaces(doc);
   view.conversations = doc::list_channels(doc);
@@ -180,15 +174,14 @@ void refresh_view(ChatApp& app, const crdt::Document& doc) {
     if (!participants.empty()) app.call_participants[c.id] = std::move(participants);
   }
   collect_workspace_people(app);
-  sync_drafts(app, doc);
-  sync_input_states(app);
 }
 
-std::string thread_draft_key(std::string_view channel, std::string_view parent) {
-  std::string key(channel);
-  key += "::t::";
-  key += parent;
-  return key;
+}  // namespace
+
+void refresh_view(ChatApp& app, const crdt::Document& doc) {
+  read_view(app, doc);
+  sync_drafts(app, doc);
+  sync_input_states(app);
 }
 
 namespace {
@@ -227,18 +220,19 @@ bool is_local_user(const ChatApp& app, std::string_view person_id) {
 
 std::string person_display_name(const ChatApp& app, std::string_view person_id) {
   if (auto it = app.presence_names.find(person_id);
-      it != app.presence_names.end() && !blank(it->second)) {
+      it != app.presence_names.end() && !is_blank(it->second)) {
     return it->second;
   }
-  if (const doc::Person* p = find_person(app, person_id); p && !blank(p->name)) return p->name;
-  if (is_local_user(app, person_id) && !blank(app.local_person.name)) return app.local_person.name;
+  if (const doc::Person* p = find_person(app, person_id); p && !is_blank(p->name)) return p->name;
+  if (is_local_user(app, person_id) && !is_blank(app.local_person.name))
+    return app.local_person.name;
   return std::string(person_id);
 }
 
 std::string author_label(const ChatApp& app, std::string_view person_id) {
   if (is_local_user(app, person_id)) return "You";
   std::string name = person_display_name(app, person_id);
-  if (name != person_id && !blank(name)) return name;
+  if (name != person_id && !is_blank(name)) return name;
   const std::size_t cut = person_id.find_last_of("@:");
   std::string_view tail = cut == std::string_view::npos ? person_id : person_id.substr(cut + 1);
   std::string_view shown = tail.empty() ? person_id : last_chars(tail, 4);
@@ -283,7 +277,7 @@ void apply_presence(ChatApp& app, const vesk_ui::PresenceCtx& presence) {
   }
   // A blank name from presence would leave the local user nameless in the document.
   if (presence.self_display_name && *presence.self_display_name != me.name &&
-      !blank(*presence.self_display_name)) {
+      !is_blank(*presence.self_display_name)) {
     me.name = *presence.self_display_name;
     me.initials = initials_of(me.name);
   }
@@ -294,7 +288,7 @@ void apply_presence(ChatApp& app, const vesk_ui::PresenceCtx& presence) {
   std::erase_if(app.presence_names, [&](const auto& entry) { return !present(entry.first); });
   std::erase_if(app.presence_colors, [&](const auto& entry) { return !present(entry.first); });
   for (const vesk_ui::PresentUser& user : presence.present_users) {
-    std::string_view name = trim(user.display_name);
+    std::string_view name = trim_white_space(user.display_name);
     if (name.empty()) continue;
     app.presence_names[user.user_id] = std::string(name);
     app.presence_colors[user.user_id] = presence.color_for(user.user_id);

@@ -15,13 +15,12 @@
 
 namespace chat::app {
 
-// Reads every workspace, conversation, category and person, the current conversation's messages
-// and those of every conversation, fixes up ids that name nothing any more and keeps the
-// composers in step with the stored drafts.
+// The one door to a fresh view: every rebuild of ChatView goes through here, from sync once a
+// frame and from every command that changed the document or the selection. Reads every
+// workspace, conversation, category and person, the current conversation's messages and those of
+// every conversation, fixes up ids that name nothing any more, moves changed drafts into the
+// composers and applies the mode's keyboard focus.
 void refresh_view(ChatApp& app, const crdt::Document& doc);
-
-// The draft key of a thread's reply composer.
-std::string thread_draft_key(std::string_view channel, std::string_view parent);
 
 // First match by exact id, or null.
 const doc::Person* find_person(const ChatApp& app, std::string_view id);

@@ -1,15 +1,12 @@
 #include "app/draft_keys.hpp"
 
-#include "app/chat_view.hpp"
-
 namespace chat::app {
 
-bool thread_composer_in_use(const ChatApp& app) {
-  return app.composer_focus == ComposerFocus::Thread && app.open_thread.has_value();
-}
-
-vesk_ui::TextInput& composer_in_use(ChatApp& app) {
-  return thread_composer_in_use(app) ? app.thread_composer : app.composer;
+std::string thread_draft_key(std::string_view channel, std::string_view parent) {
+  std::string key(channel);
+  key += "::t::";
+  key += parent;
+  return key;
 }
 
 std::optional<std::string> thread_draft_key(const ChatApp& app) {

@@ -5,7 +5,6 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #include <array>
 #include <cerrno>
@@ -17,7 +16,11 @@
 #include <system_error>
 #include <vector>
 
+#include <posix_fd/unique_fd.hpp>
+
 #include "app/data_dir.hpp"
+#include "app/white_space.hpp"
+#include "common/random_id.hpp"
 #include "vesk_ui/avatar.hpp"
 
 namespace chat::app {
@@ -37,17 +40,6 @@ std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) {
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string lower_hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xf]);
-  }
-  return out;
 }
 
 std::string hex64(std::uint64_t value) {
@@ -76,30 +68,6 @@ std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || !valid_utf8(value)) return std::nullopt;
   return std::string(value);
-}
-
-// Strips Unicode white space from both ends; the input must be valid UTF-8.
-std::string trim(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t begin = 0;
-  while (begin < length) {
-    std::int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(s, next, length, c);
-    if (!u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  std::int32_t end = length;
-  while (end > begin) {
-    std::int32_t previous = end;
-    UChar32 c;
-    U8_PREV(s, 0, previous, c);
-    if (!u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return std::string(
-      text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 // The first code point in its full upper-case mapping (which may be several characters), the rest
@@ -133,7 +101,7 @@ std::string upper_first(std::string_view piece) {
 }
 
 std::string display_name_from(std::string_view raw) {
-  const std::string trimmed = trim(raw);
+  const std::string trimmed(trim_white_space(raw));
   std::string joined;
   std::size_t start = 0;
   while (start <= trimmed.size()) {
@@ -148,12 +116,6 @@ std::string display_name_from(std::string_view raw) {
   return joined.empty() ? std::string("You") : joined;
 }
 
-std::string new_uuid_hex() {
-  uuid_t uuid;
-  uuid_generate_random(uuid);
-  return lower_hex(std::span<const std::uint8_t>(uuid, sizeof uuid));
-}
-
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -161,27 +123,6 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   if (in.bad() || !valid_utf8(content)) return std::nullopt;
   return content;
 }
-
-// Owns a file descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now so that the caller sees the error.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool write_all(int fd, std::string_view content) {
   std::size_t written = 0;
@@ -199,7 +140,7 @@ bool write_all(int fd, std::string_view content) {
 bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
   std::filesystem::path temp = path;
   temp += ".tmp-" + std::to_string(::getpid());
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  posix_fd::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) return false;
   const bool ok = write_all(fd.get(), content) && ::fsync(fd.get()) == 0 && fd.close() &&
                   std::rename(temp.c_str(), path.c_str()) == 0;
@@ -210,10 +151,10 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view c
 std::optional<std::string> stored_peer_id(const std::filesystem::path& dir) {
   const std::filesystem::path file = dir / "peer-id";
   if (auto content = read_text_file(file)) {
-    std::string id = trim(*content);
+    std::string id(trim_white_space(*content));
     if (!id.empty()) return id;
   }
-  std::string id = "u_" + new_uuid_hex();
+  std::string id = new_prefixed_id("u_");
   std::error_code error;
   if (!dir.empty()) std::filesystem::create_directories(dir, error);
   if (error || !write_file_atomically(file, id)) return std::nullopt;
@@ -226,10 +167,10 @@ std::string derived_id(const IdentitySources& sources) {
   if (auto from_env = env_text("HOSTNAME"); from_env && !from_env->empty()) {
     host = *from_env;
   } else if (auto from_file = read_text_file(sources.hostname_file)) {
-    host = trim(*from_file);
+    host = trim_white_space(*from_file);
   }
   const std::string seed = user + "@" + host;
-  if (seed == "@") return "u_" + new_uuid_hex();
+  if (seed == "@") return new_prefixed_id("u_");
   return "u_" + hex64(fnv1a64(bytes_of(seed)));
 }
 
@@ -275,7 +216,7 @@ LocalPerson load_local_identity(const IdentitySources& sources) {
     const runtime_identity::Identity& identity = **found;
     LocalPerson person;
     person.id = "u_" + lower_hex(std::span<const std::uint8_t>(identity.key).first(8));
-    person.name = trim(valid_utf8(identity.name) ? identity.name : std::string());
+    person.name = trim_white_space(valid_utf8(identity.name) ? identity.name : std::string());
     if (person.name.empty()) person.name = local_display_name();
     person.initials = initials_of(person.name);
     person.color_idx = color_index(identity.key);

@@ -55,4 +55,21 @@ double eased(const PaneAnimation& anim) {
   return 1.0 - std::pow(1.0 - t, 3);
 }
 
+bool pane_shown(const PaneAnimation& anim) {
+  return anim.user_override.value_or(anim.shown);
+}
+
+double pane_progress(const PaneAnimation& anim) {
+  return std::clamp(anim.value, 0.0, 1.0);
+}
+
+bool pane_drawn(const PaneAnimation& anim, bool compact) {
+  if (anim.user_override) {
+    if (*anim.user_override) return true;
+  } else if (!compact && anim.shown) {
+    return true;
+  }
+  return pane_progress(anim) > kVisibleProgress;
+}
+
 }  // namespace chat::app

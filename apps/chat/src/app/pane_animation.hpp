@@ -29,4 +29,14 @@ bool tick(PaneAnimation& anim, bool compact, PaneClock::time_point now = PaneClo
 // The value through an ease-out cubic.
 double eased(const PaneAnimation& anim);
 
+// The user's choice when there is one, else the pane's default.
+bool pane_shown(const PaneAnimation& anim);
+// How far the pane is out, 0..1.
+double pane_progress(const PaneAnimation& anim);
+// Below this progress a sliding pane is gone: it paints and catches nothing.
+inline constexpr double kVisibleProgress = 0.001;
+// Whether the pane is drawn: shown by the user's choice, docked and shown by default, or still
+// sliding.
+bool pane_drawn(const PaneAnimation& anim, bool compact);
+
 }  // namespace chat::app

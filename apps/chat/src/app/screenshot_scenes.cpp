@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "app/focus.hpp"
 #include "media/image_sources.hpp"
 
 namespace chat::app {
@@ -30,17 +31,17 @@ void apply_scene(ChatApp& app, std::string_view scene) {
   if (scene == "narrow") {
     set_pane(app.nav_anim, false);
     set_pane(app.details_anim, false);
-    app.open_thread.reset();
+    close_thread(app);
   } else if (scene == "history") {
-    app.open_thread.reset();
+    close_thread(app);
     set_pane(app.details_anim, false);
     app.scroll_offset = 220;
     app.follow_latest = false;
   } else if (scene == "starter") {
     app.seed_starter = true;
-    app.open_thread.reset();
+    close_thread(app);
   } else if (scene == "people") {
-    app.open_thread.reset();
+    close_thread(app);
     set_pane(app.details_anim, true);
   } else if (scene == "thread-narrow") {
     app.open_thread = "m_concept";
@@ -50,18 +51,16 @@ void apply_scene(ChatApp& app, std::string_view scene) {
     app.details_anim.user_override = true;
   } else if (scene == "edit") {
     set_pane(app.details_anim, false);
-    app.open_thread.reset();
+    close_thread(app);
     app.edit_input.set_text_with_cursor(kEditedText, kEditedText.size());
-    app.editing_message = "m_me2";
-    app.composer_focus = ComposerFocus::Main;
+    enter_message_edit(app, "m_me2");
   } else if (scene == "composer") {
     set_pane(app.details_anim, false);
-    app.open_thread.reset();
-    app.composer_focus = ComposerFocus::Main;
+    close_thread(app);
     app.pending_composer_text = std::string(kComposerText);
   } else {
     // "compact", the menu, picker and call scenes, and any other name.
-    app.open_thread.reset();
+    close_thread(app);
     set_pane(app.details_anim, false);
   }
 }

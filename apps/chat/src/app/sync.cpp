@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "app/chat_view.hpp"
-#include "app/composer_commands.hpp"
+#include "app/focus.hpp"
+#include "app/input/composer_commands.hpp"
 #include "doc/people.hpp"
 #include "doc/repair.hpp"
 #include "doc/seeds.hpp"
@@ -39,9 +40,7 @@ bool fall_back_to_first_workspace(ChatApp& app) {
 }
 
 void close_vanished_thread(ChatApp& app) {
-  if (!app.open_thread || find_message(app, *app.open_thread)) return;
-  app.open_thread.reset();
-  if (app.composer_focus == ComposerFocus::Thread) app.composer_focus = ComposerFocus::Main;
+  if (app.open_thread && !find_message(app, *app.open_thread)) close_thread(app);
 }
 
 }  // namespace
@@ -59,13 +58,9 @@ void sync(ChatApp& app, crdt::Document& doc) {
   mark_current_channel_read(app, doc, MessageCount::FromFreshView);
 }
 
-void ChatApp::sync(crdt::Document& doc) {
-  app::sync(*this, doc);
-}
-
-bool ChatApp::needs_animation_frame() const {
+bool needs_animation_frame(const ChatApp& app) {
   // A picture still loading needs one more frame to appear once it is decoded.
-  return animation_requested || tooltip.has_pending() || !images.is_idle();
+  return app.animation_requested || app.tooltip.has_pending() || !app.images.is_idle();
 }
 
 }  // namespace chat::app

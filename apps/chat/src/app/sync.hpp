@@ -9,4 +9,8 @@ namespace chat::app {
 
 void sync(ChatApp& app, crdt::Document& doc);
 
+// Whether another frame must follow: a pane still moving, a tooltip waiting to appear, a picture
+// still loading.
+bool needs_animation_frame(const ChatApp& app);
+
 }  // namespace chat::app

@@ -1,10 +1,9 @@
 #include "doc/message_writers.hpp"
 
-#include <uuid/uuid.h>
-
 #include <array>
 #include <variant>
 
+#include "common/random_id.hpp"
 #include "doc/access.hpp"
 #include "doc/agent_work.hpp"
 #include "fatal.hpp"
@@ -100,15 +99,7 @@ std::optional<std::size_t> find_reaction(const crdt::Document& doc, const crdt::
 }
 
 std::string new_message_id() {
-  uuid_t uuid;
-  uuid_generate_random(uuid);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id = "m_";
-  for (unsigned char byte : uuid) {
-    id.push_back(kHex[byte >> 4]);
-    id.push_back(kHex[byte & 15]);
-  }
-  return id;
+  return new_prefixed_id("m_");
 }
 
 std::string insert_message(crdt::Document& doc, std::string_view channel, std::string_view id,

@@ -21,7 +21,7 @@ bool can_view_blob(const vesk_ui::PermissionContext& permissions, std::string_vi
                          return std::isxdigit(static_cast<unsigned char>(c)) != 0;
                        });
   if (!blob_id && blob != kCallGridAddress && blob != kSharedShotAddress) return false;
-  return permissions.check({0, 0});
+  return permissions.check({vesk_ui::PermissionKind::Workspace, vesk_ui::AccessLevel::View});
 }
 
 std::optional<ImageBytes> resolve_image_source(std::string_view address) {

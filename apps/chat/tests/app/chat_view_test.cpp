@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/chat_view.hpp"
+#include "app/draft_keys.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/message_writers.hpp"
 #include "doc/people.hpp"

@@ -11,7 +11,8 @@
 
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
-#include "app/input_events.hpp"
+#include "app/draft_keys.hpp"
+#include "app/input/input_events.hpp"
 #include "app/sync.hpp"
 #include "crdt/document.hpp"
 #include "doc/message_readers.hpp"

@@ -251,8 +251,8 @@ TEST(ImageSources, OnlyBlobIdsAndDemoPicturesMayBeViewed) {
       {"", false},
   };
   // Viewing is the lowest access level: a view-only reader may see what a writer may.
-  for (const auto& permissions :
-       {vesk_ui::PermissionContext::permissive(), vesk_ui::PermissionContext::up_to(0)}) {
+  for (const auto& permissions : {vesk_ui::PermissionContext::permissive(),
+                                  vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::View)}) {
     for (const auto& [blob, allowed] : cases) {
       EXPECT_EQ(can_view_blob(permissions, blob), allowed) << blob;
     }

@@ -1,10 +1,11 @@
 #pragma once
 // QUIC endpoints, connections and unidirectional streams (ngtcp2 + GnuTLS on asio).
 //
-// An Endpoint owns one UDP socket and a fresh Ed25519 key made when it is bound; its id is the
-// public key. Both sides of a connection present a self-signed certificate of their endpoint key
-// (TLS 1.3). The dialling side refuses a peer whose key is not the id it dialled; the accepting
-// side learns the dialler's id from its certificate. There is no certificate authority.
+// An Endpoint owns one UDP socket and an Ed25519 key, fresh when it is bound unless the config
+// gives one; its id is the public key. Both sides of a connection present a self-signed certificate
+// of their endpoint key (TLS 1.3). The dialling side refuses a peer whose key is not the id it
+// dialled; the accepting side learns the dialler's id from its certificate. There is no certificate
+// authority.
 //
 // All handles are cheap to copy (Endpoint, Connection) or to move (streams). Their operations may
 // be awaited from tasks on any thread; each endpoint serialises its protocol work on one strand of
@@ -50,7 +51,13 @@ struct EndpointConfig {
   std::chrono::milliseconds idle_timeout{10'000};
   // Upper bound for a dial to complete its handshake.
   std::chrono::milliseconds handshake_timeout{10'000};
+  // The endpoint's Ed25519 secret key as PKCS#8 PEM text (see generate_secret_key_pem), for an
+  // endpoint that keeps its id across runs; empty: a fresh key.
+  std::string secret_key_pem;
 };
+
+// A new Ed25519 secret key as PKCS#8 PEM text, to keep (privately) and bind with later.
+Result<std::string> generate_secret_key_pem();
 
 class SendStream {
  public:

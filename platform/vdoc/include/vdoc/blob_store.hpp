@@ -73,6 +73,9 @@ class BlobStore {
   // A blob put but not yet referenced must be listed too, or it goes.
   virtual Result<std::uint64_t> evict_unreferenced(std::span<const BlobId> referenced) = 0;
   virtual bool has(std::string_view id) = 0;
+  // Whether the blob can be shown: stored here, or not. A store that fetches blobs from
+  // elsewhere also answers Loading while a fetch is under way.
+  virtual BlobState state(std::string_view id);
 };
 
 // Installs the process-wide store that put, get and state use (replacing an earlier one).

@@ -95,11 +95,18 @@ struct WheelEvent {
 using InputEvent = std::variant<KeyEvent, TextEvent, CompositionEvent, PointerMoved, PointerButton,
                                 PointerLeft, WheelEvent>;
 
+// What assistive technology or automation asks of an element; the numbers are the toolkit's.
+enum class SemanticActionKind : std::uint8_t {
+  ActivateAny = 0,        // any element
+  ActivateTextInput = 1,  // a text input
+  ActivateOther = 2,      // any element that is not a text input
+  ReplaceText = 7,        // replace the text of a text input with `text`
+  ClearText = 8,          // clear/commit the text input's edit
+};
+
 // An action that assistive technology or automation performs on an element by id.
-// Kinds: 0 activate any element, 1 activate a text input, 2 activate any other element,
-// 7 replace the text of a text input with `text`, 8 clear/commit the text input's edit.
 struct SemanticAction {
-  std::uint8_t kind = 0;
+  SemanticActionKind kind = SemanticActionKind::ActivateAny;
   std::optional<std::string> text;
 };
 

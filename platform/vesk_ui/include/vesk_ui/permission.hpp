@@ -5,10 +5,15 @@
 
 namespace vesk_ui {
 
-// Access levels of a request: 0 view, 1 comment, 2 write.
+// What a request is about.
+enum class PermissionKind : std::uint8_t { Workspace = 0 };
+
+// How far a request reaches; each level includes the ones below it.
+enum class AccessLevel : std::uint8_t { View = 0, Comment = 1, Write = 2 };
+
 struct PermissionRequest {
-  std::uint8_t kind = 0;  // 0: the workspace
-  std::uint8_t access_level = 0;
+  PermissionKind kind = PermissionKind::Workspace;
+  AccessLevel access_level = AccessLevel::View;
 };
 
 // A yes/no answer per request. Widgets keep a copy; the toolkit hands them a fresh one each frame.
@@ -16,10 +21,14 @@ class PermissionContext {
  public:
   // Everything is allowed.
   static PermissionContext permissive() { return PermissionContext(255); }
-  // Requests up to `level` are allowed (0: view only).
-  static PermissionContext up_to(std::uint8_t level) { return PermissionContext(level); }
+  // Requests up to `level` are allowed (View: view only).
+  static PermissionContext up_to(AccessLevel level) {
+    return PermissionContext(static_cast<std::uint8_t>(level));
+  }
 
-  bool check(const PermissionRequest& request) const { return request.access_level <= max_level_; }
+  bool check(const PermissionRequest& request) const {
+    return static_cast<std::uint8_t>(request.access_level) <= max_level_;
+  }
 
  private:
   explicit PermissionContext(std::uint8_t max_level) : max_level_(max_level) {}

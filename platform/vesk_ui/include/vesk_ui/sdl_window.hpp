@@ -34,7 +34,15 @@ struct WindowSettings {
   // With nothing asked for, a frame still runs this often, so that results of background work
   // reach `sync`.
   std::chrono::milliseconds idle_interval{500};
+  // Runs on the loop's thread after each turn's events, between frames: work that other
+  // threads left for the document (see wake_window_loop). True when it changed the document,
+  // which calls for a frame.
+  std::function<bool()> between_frames;
 };
+
+// Wakes the window's loop from any thread, so that `between_frames` runs soon. Does nothing
+// while no window is open.
+void wake_window_loop();
 
 // What one run of the window did.
 struct WindowRun {

@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <posix_fd/unique_fd.hpp>
+
 #include "vesk_ui/persist.hpp"
 
 namespace vesk_ui::persist {
 
-// Owns a file descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd();
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release();
-
- private:
-  int fd_;
-};
+using posix_fd::UniqueFd;
 
 // The open document file, locked against other processes for as long as it is open.
 class DocumentStore::File {

@@ -13,82 +13,26 @@
 #include <thread>
 #include <vector>
 
-#include "app/composer_layout.hpp"
+#include "app/draw/composer_layout.hpp"
 #include "app/data_dir.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"
 #include "doc/readers.hpp"
-#include "vesk_ui/persist.hpp"
+#include "program_run.hpp"
 #include "temp_dir.hpp"
+#include "vesk_ui/persist.hpp"
 #include "xvfb_support.hpp"
 
 namespace chat::app {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ProgramRun;
 using vesk_ui::testing::run_tool;
 using vesk_ui::testing::SteadyClock;
 using vesk_ui::testing::TempDir;
 using vesk_ui::testing::wait_until;
 using vesk_ui::testing::XClient;
-
-// The program running on a display with its own data directory; killed if still running at the
-// end of the scope.
-class ProgramRun {
- public:
-  ProgramRun(const std::string& display, const std::filesystem::path& data) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("VESK_CHAT_DATA=", 0) == 0 ||
-          entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
-        continue;
-      }
-      env.push_back(entry);
-    }
-    env.push_back("DISPLAY=" + display);
-    env.push_back("SDL_VIDEODRIVER=x11");
-    env.push_back("VESK_CHAT_DATA=" + data.string());
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string program = VESK_CHAT_PROGRAM;
-    std::vector<char*> argv{program.data(), nullptr};
-    vesk_ui::testing::SpawnActions actions;
-    posix_spawn_file_actions_addopen(&actions.actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions.actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, program.c_str(), &actions.actions, nullptr, argv.data(), envp.data()) !=
-        0) {
-      pid_ = -1;
-    }
-  }
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
-  ~ProgramRun() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool started() const { return pid_ > 0; }
-  // True once the program has ended with status 0 within the limit.
-  bool wait_for_clean_exit(SteadyClock::duration limit) {
-    int status = 0;
-    const bool ended = wait_until(
-        [&] {
-          if (exited_) return true;
-          if (waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true;
-          return exited_;
-        },
-        limit);
-    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
 
 struct StoredMessage {
   std::string channel, author, text;

@@ -1,0 +1,86 @@
+#include "audio/capture.hpp"
+
+#include <gst/app/gstappsink.h>
+
+#include "audio/gst_runtime.hpp"
+
+namespace chat::audio {
+namespace {
+
+std::optional<CapturePipeline> launch_parsed(GstElementPtr parsed) {
+  if (!parsed) return std::nullopt;
+  GstElementPtr sink(gst_bin_get_by_name(GST_BIN(parsed.get()), "sink"));
+  if (!sink || !GST_IS_APP_SINK(sink.get())) return std::nullopt;
+  if (gst_element_set_state(parsed.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    // Whatever started is stopped before it goes.
+    gst_element_set_state(parsed.get(), GST_STATE_NULL);
+    return std::nullopt;
+  }
+  return CapturePipeline(GstPipelinePtr(parsed.release()), std::move(sink));
+}
+
+// Reads the sample's bytes; none when its buffer does not map readable.
+std::optional<std::vector<std::uint8_t>> sample_bytes(GstSample* sample) {
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  if (!buffer) return std::nullopt;
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return std::nullopt;
+  std::vector<std::uint8_t> bytes(map.data, map.data + map.size);
+  gst_buffer_unmap(buffer, &map);
+  return bytes;
+}
+
+GstSamplePtr try_pull(CapturePipeline& capture) {
+  return GstSamplePtr(gst_app_sink_try_pull_sample(GST_APP_SINK(capture.sink()), 0));
+}
+
+bool maps_readable(GstSample* sample) {
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return false;
+  gst_buffer_unmap(buffer, &map);
+  return true;
+}
+
+}  // namespace
+
+std::optional<CapturePipeline> launch_pipeline(const std::string& description) {
+  if (!ensure_gstreamer()) return std::nullopt;
+  return launch_parsed(parse_pipeline(description.c_str()));
+}
+
+std::optional<CapturePipeline> open_microphone_capture(const PipelineDescriptions& table) {
+  if (!gst_ready()) return std::nullopt;
+  return launch_parsed(parse_pipeline(table.microphone.c_str()));
+}
+
+std::optional<CapturePipeline> open_camera_capture(const PipelineDescriptions& table,
+                                                   std::uint32_t width, std::uint32_t height) {
+  return launch_pipeline(camera_description(table, width, height));
+}
+
+std::optional<CapturePipeline> open_screen_capture(const PipelineDescriptions& table,
+                                                   std::uint32_t node, std::uint32_t width,
+                                                   std::uint32_t height) {
+  return launch_pipeline(screen_description(table, node, width, height));
+}
+
+std::vector<std::vector<std::uint8_t>> drain_microphone_packets(CapturePipeline& capture) {
+  std::vector<std::vector<std::uint8_t>> packets;
+  while (GstSamplePtr sample = try_pull(capture)) {
+    if (auto bytes = sample_bytes(sample.get())) packets.push_back(std::move(*bytes));
+  }
+  return packets;
+}
+
+std::optional<std::vector<std::uint8_t>> pull_latest_video_frame(CapturePipeline& capture) {
+  // Only the newest readable picture is copied; the ones before it are released unread.
+  GstSamplePtr newest;
+  for (GstSamplePtr sample = try_pull(capture); sample; sample = try_pull(capture)) {
+    if (maps_readable(sample.get())) newest = std::move(sample);
+  }
+  if (!newest) return std::nullopt;
+  return sample_bytes(newest.get());
+}
+
+}  // namespace chat::audio

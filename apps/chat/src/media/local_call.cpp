@@ -1,0 +1,139 @@
+#include "media/local_call.hpp"
+
+#include "actions/dispatch.hpp"
+#include "audio/chimes.hpp"
+#include "doc/readers.hpp"
+
+namespace chat::media {
+namespace {
+
+using actions::ChatAction;
+
+void dispatch(CallContext& ctx, ChatAction action) {
+  ctx.dispatch(action);
+}
+
+void leave_action(CallContext& ctx, const std::string& channel) {
+  dispatch(ctx, {ChatAction::LeaveCall{.channel = channel, .user = ctx.local_user}});
+}
+
+}  // namespace
+
+CallDispatch action_road(vesk_ui::ActionHost& host, crdt::Document& doc) {
+  return
+      [&host, &doc](const ChatAction& action) { actions::dispatch_chat_action(host, doc, action); };
+}
+
+void clear_call_fields(LocalCall& call) {
+  call.surface_flags = {};
+}
+
+void set_call_channel(LocalCall& call, std::string channel_id) {
+  call.in_call = true;
+  call.channel_id = std::move(channel_id);
+  call.expanded = false;
+  clear_call_fields(call);
+  call.deafened = false;
+  call.sharing = false;
+}
+
+void reset_local_call(LocalCall& call) {
+  call.in_call = false;
+  call.expanded = false;
+  clear_call_fields(call);
+  call.sharing = false;
+}
+
+void join_voice_channel(LocalCall& call, CallContext& ctx, std::string_view channel_id) {
+  if (!can_write(ctx.permissions)) return;
+  if (call.in_call && call.channel_id != channel_id) leave_action(ctx, call.channel_id);
+  set_call_channel(call, std::string(channel_id));
+  dispatch(ctx, {ChatAction::JoinCall{.channel = call.channel_id, .user = ctx.local_user}});
+  if (auto ticket = ctx.backend.local_ticket()) {
+    dispatch(ctx, {ChatAction::SetCallTicket{
+                      .channel = call.channel_id, .user = ctx.local_user, .ticket = *ticket}});
+  }
+  publish_call_state(call, ctx);
+  ctx.backend.publish_kind(MediaKind::Microphone);
+  connect_call_peers(call, ctx);
+  audio::play_join_chime(ctx.chimes, ctx.pipelines);
+  ctx.redraw_requested = true;
+}
+
+void publish_call_state(const LocalCall& call, CallContext& ctx) {
+  if (!call.in_call) return;
+  dispatch(ctx, {ChatAction::SetCallState{.channel = call.channel_id,
+                                          .user = ctx.local_user,
+                                          .talking = !call.muted,
+                                          .muted = call.muted,
+                                          .deafened = call.deafened,
+                                          .audio_only = call.audio_only}});
+}
+
+void publish_screen_share_state(const LocalCall& call, CallContext& ctx) {
+  if (!call.in_call) return;
+  dispatch(ctx, {ChatAction::SetScreenShare{
+                    .channel = call.channel_id, .user = ctx.local_user, .sharing = call.sharing}});
+}
+
+std::vector<doc::CallParticipant> connect_call_peers(const LocalCall& call, CallContext& ctx) {
+  if (!call.in_call) return {};
+  auto participants = doc::list_call_participants(ctx.doc, call.channel_id);
+  for (const auto& participant : participants) {
+    if (participant.user == ctx.local_user || !participant.ticket) continue;
+    ctx.backend.connect_peer(*participant.ticket);
+    ctx.backend.subscribe(participant.user, MediaKind::Microphone);
+  }
+  return participants;
+}
+
+void toggle_mute(LocalCall& call, CallContext& ctx) {
+  if (!can_write(ctx.permissions)) return;
+  call.muted = !call.muted;
+  if (!call.muted) call.deafened = false;
+  publish_call_state(call, ctx);
+}
+
+void toggle_deafen(LocalCall& call, CallContext& ctx) {
+  if (!can_write(ctx.permissions)) return;
+  call.deafened = !call.deafened;
+  if (call.deafened) call.muted = true;
+  publish_call_state(call, ctx);
+}
+
+void toggle_audio_only(LocalCall& call, CallContext& ctx) {
+  if (!can_write(ctx.permissions)) return;
+  call.audio_only = !call.audio_only;
+  publish_call_state(call, ctx);
+}
+
+void toggle_participants(LocalCall& call) {
+  call.participants_expanded = !call.participants_expanded;
+}
+
+void toggle_expanded(LocalCall& call, bool& redraw_requested) {
+  call.expanded = !call.expanded;
+  redraw_requested = true;
+}
+
+void leave_call(LocalCall& call, CallContext& ctx) {
+  if (!call.in_call) return;
+  leave_action(ctx, call.channel_id);
+  ctx.backend.unpublish_kind(MediaKind::Microphone);
+  reset_local_call(call);
+  audio::play_leave_chime(ctx.chimes, ctx.pipelines);
+  ctx.redraw_requested = true;
+}
+
+void take_pending_leave(LocalCall& call, CallContext& ctx,
+                        std::optional<std::string>& pending_leave) {
+  const bool requested = std::exchange(pending_leave, std::nullopt).has_value();
+  if (!requested || !call.in_call) return;
+  leave_action(ctx, call.channel_id);
+  for (MediaKind kind : {MediaKind::Microphone, MediaKind::Camera, MediaKind::ScreenSharing}) {
+    ctx.backend.unpublish_kind(kind);
+  }
+  reset_local_call(call);
+}
+
+}  // namespace chat::media

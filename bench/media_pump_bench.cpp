@@ -1,0 +1,102 @@
+// The media pump's own work in one frame of a call with 8 participants, codecs left out: the
+// peers connected from the document, 14 received microphone packets (two from each of the 7
+// others) checked for freshness and pushed into the playback, and the camera of each other
+// participant counted fresh but carrying no picture. No capture runs (a box without devices).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <vesk_ui/video_player.hpp>
+
+#include "audio/gst_runtime.hpp"
+#include "doc/call_writers.hpp"
+#include "media/media_pump.hpp"
+#include "media/simulated_backend.hpp"
+
+namespace {
+
+using namespace chat;
+using namespace chat::media;
+
+// The simulated backend that receives the same frames, newly numbered, every frame.
+class FeedingBackend final : public MediaBackend {
+ public:
+  bool is_networked() const override { return false; }
+  std::optional<std::string> local_ticket() const override { return inner_.local_ticket(); }
+  bool connect_peer(std::string_view ticket) override { return inner_.connect_peer(ticket); }
+  void publish_kind(MediaKind kind) override { inner_.publish_kind(kind); }
+  void unpublish_kind(MediaKind kind) override { inner_.unpublish_kind(kind); }
+  void subscribe(std::string user, MediaKind kind) override {
+    inner_.subscribe(std::move(user), kind);
+  }
+  bool send_frame(MediaFrame frame) override { return inner_.send_frame(std::move(frame)); }
+  std::vector<MediaFrame> poll_frames() override {
+    ++sequence_;
+    std::vector<MediaFrame> frames = batch;
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i].sequence = sequence_ * 64 + i;
+    return frames;
+  }
+
+  std::vector<MediaFrame> batch;
+
+ private:
+  SimulatedMediaBackend inner_;
+  std::uint64_t sequence_ = 0;
+};
+
+void BM_PumpOneFrameEightParticipants(benchmark::State& state) {
+  audio::ChimeState chimes = audio::init_gstreamer();
+  chimes.chimes_enabled = false;
+  audio::PipelineDescriptions pipelines{
+      .microphone = "nosuchsource ! appsink name=sink",
+      .camera = "nosuchsource ! appsink name=sink",
+      .screen = "nosuchsource ! appsink name=sink",
+      .playback = "appsrc name=src is-live=true format=time ! fakesink",
+      .chime = ""};
+  crdt::Document doc;
+  vesk_ui::ActionHost host;
+  FeedingBackend backend;
+  for (int p = 1; p < 8; ++p) {
+    const std::string user = "u_peer" + std::to_string(p);
+    doc::join_call(doc, "v_call", user);
+    doc::set_call_ticket(doc, "v_call", user, "{\"id\":\"" + user + "\",\"addrs\":[]}");
+    for (int n = 0; n < 2; ++n) {
+      backend.batch.push_back({.sender = user,
+                               .payload = std::vector<std::uint8_t>(80, 1),
+                               .timestamp = {1, 0},
+                               .sequence = 0,
+                               .kind = MediaKind::Microphone});
+    }
+    backend.batch.push_back({.sender = user,
+                             .payload = {},
+                             .timestamp = {1, 0},
+                             .sequence = 0,
+                             .kind = MediaKind::Camera});
+  }
+  const std::string me = "u_me";
+  auto permissions = vesk_ui::PermissionContext::permissive();
+  vesk_ui::VideoPlayer self_view;
+  bool redraw = false;
+  LocalCall call;
+  call.audio_only = false;
+  CallMedia media;
+  CallContext ctx{.doc = doc,
+                  .dispatch = action_road(host, doc),
+                  .backend = backend,
+                  .permissions = permissions,
+                  .local_user = me,
+                  .chimes = chimes,
+                  .pipelines = pipelines,
+                  .self_view = self_view,
+                  .redraw_requested = redraw};
+  join_voice_channel(call, ctx, "v_call");
+  for (auto _ : state) {
+    run_call_media(call, media, ctx, vesk_callstream::Clock::now());
+  }
+  if (!media.playback || media.frame_freshness.size() != 7) state.SkipWithError("not received");
+}
+BENCHMARK(BM_PumpOneFrameEightParticipants)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -80,6 +80,16 @@ class CallSurfaceWindowTest : public ::testing::Test {
     return testing::find_window(server_->display(), testing::kFloatSurfaceTitle, limit);
   }
 
+  // True once no surface window shows, looked for at a gentle pace, within `limit`.
+  bool surface_gone(SteadyClock::duration limit) {
+    auto deadline = SteadyClock::now() + limit;
+    while (surface_window(0ms)) {
+      if (SteadyClock::now() > deadline) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
   // The pixel once it shows `want` (the first frames may still be on their way).
   bool shows(XClient& x, Window w, int px, int py, const Color& want) {
     return wait_until([&] { return x.pixel(w, px, py) == want.to_rgb(); }, 3s);
@@ -153,8 +163,7 @@ TEST_F(CallSurfaceWindowTest, ADragOutOfTheWindowOpensTheSurfaceWhereThePanelIsA
       return "xdotool could not drag the surface";
     if (!wait_until([&] { return widget.seen().dropped == 1; }, 5s))
       return "the drop on the window was not reported";
-    if (!wait_until([&] { return !surface_window(200ms); }, 5s))
-      return "the surface stayed open after it was asked back";
+    if (!surface_gone(5s)) return "the surface stayed open after it was asked back";
     after_drop = widget.seen();
     if (!shows(x, w, kHeaderX, kHeaderY, testing::kFloatHeader))
       return "the panel did not come back to its place in the window";
@@ -207,7 +216,7 @@ TEST_F(CallSurfaceWindowTest, DraggedBackOverTheWindowTheSurfaceIsTakenBack) {
     if (!xdotool({"mouseup", "1"})) return "xdotool could not release";
     if (!wait_until([&] { return widget.seen().adopted == 1; }, 5s))
       return "the window did not take the surface back";
-    if (!wait_until([&] { return !surface_window(200ms); }, 5s)) return "the surface stayed open";
+    if (!surface_gone(5s)) return "the surface stayed open";
     if (!shows(x, w, 450, 150, testing::kFloatHeader))
       return "the panel is not under the pointer in the window";
     after = widget.seen();
@@ -230,7 +239,7 @@ TEST_F(CallSurfaceWindowTest, ClosingTheSurfaceAsksThePanelBack) {
     if (!x.request_close(*s)) return "could not ask the surface to close";
     if (!wait_until([&] { return widget.seen().closed == 1; }, 5s))
       return "closing the surface was not reported";
-    if (!wait_until([&] { return !surface_window(200ms); }, 5s)) return "the surface stayed open";
+    if (!surface_gone(5s)) return "the surface stayed open";
     if (!shows(x, w, kHeaderX, kHeaderY, testing::kFloatHeader))
       return "the panel did not come back to the window";
     after = widget.seen();

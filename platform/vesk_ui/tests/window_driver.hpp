@@ -20,19 +20,18 @@ inline void push_quit() {
   SDL_PushEvent(&quit);
 }
 
-// The X id of the visible window titled exactly `title`, polled for until `limit`.
+// The X id of the visible window titled exactly `title`, polled for until `limit`. Each look is
+// a new client of the display, and Xvfb refuses clients now and then when they come and go
+// quickly: the looks are spaced.
 inline std::optional<Window> find_window(const std::string& display, const std::string& title,
                                          SteadyClock::duration limit = 20s) {
-  std::optional<Window> found;
-  wait_until(
-      [&] {
-        auto r =
-            run_tool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, display);
-        if (r.status == 0) found = last_window_id(r.out);
-        return found.has_value();
-      },
-      limit);
-  return found;
+  auto deadline = SteadyClock::now() + limit;
+  while (true) {
+    auto r = run_tool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, display);
+    if (r.status == 0) return last_window_id(r.out);
+    if (SteadyClock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(50ms);
+  }
 }
 
 // Runs `open` (which returns an error text, or an empty one) on this thread while `drive` acts

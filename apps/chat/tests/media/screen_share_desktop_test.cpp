@@ -5,8 +5,6 @@
 #include <gst/app/gstappsink.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -318,22 +316,6 @@ class ResizingScreen {
   audio::GstElementPtr pipeline_;
 };
 
-std::optional<std::uint32_t> node_named(const PrivateBus& bus, const std::string& name) {
-  auto dump = vesk_ui::testing::run_command({"pw-dump"}, bus.environment(), 3000ms);
-  if (dump.status != 0) return std::nullopt;
-  auto objects = nlohmann::json::parse(dump.out, nullptr, false);
-  if (!objects.is_array()) return std::nullopt;
-  for (const auto& object : objects) {
-    if (object.value("type", "") != "PipeWire:Interface:Node") continue;
-    auto props =
-        object.value(nlohmann::json::json_pointer("/info/props"), nlohmann::json::object());
-    if (props.value("node.name", "") == name && object.contains("id")) {
-      return object["id"].get<std::uint32_t>();
-    }
-  }
-  return std::nullopt;
-}
-
 TEST(ScreenShareDesktop, AScreenThatChangesSizeKeepsSharingAtTheShareSize) {
   Desktop desktop;
   ASSERT_TRUE(desktop.bus.ok()) << desktop.bus.problem();
@@ -345,7 +327,7 @@ TEST(ScreenShareDesktop, AScreenThatChangesSizeKeepsSharingAtTheShareSize) {
   ASSERT_TRUE(screen.ok());
   std::optional<std::uint32_t> node;
   ASSERT_TRUE(vesk_ui::testing::wait_until(
-      [&] { return (node = node_named(desktop.bus, kResizingName)).has_value(); }, 10s));
+      [&] { return (node = pipewire.find_node(kResizingName)).has_value(); }, 10s));
   TestPortal portal(desktop.bus.address(), granting(*node));
   ASSERT_TRUE(portal.ok()) << portal.problem();
 

@@ -143,6 +143,10 @@ TEST(ScreenShareDesktop, ASharedScreenReachesThePeerAndStoppingClosesTheDesktopS
     }
   }
 
+  // A screen that delivers is never taken for one that shows nothing.
+  a.frame(Clock::now() + 2 * kScreenFirstPictureLimit);
+  EXPECT_TRUE(a.call.sharing) << a.media.media_status.value_or("none");
+
   a.press_share();
   EXPECT_FALSE(a.call.sharing);
   EXPECT_FALSE(a.participant("v_call", "u_a")->sharing);

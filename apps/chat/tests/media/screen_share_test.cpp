@@ -158,7 +158,7 @@ TEST_F(ScreenShare, ARefusalOrAClosedChannelEndsTheRequestWithoutAWord) {
 }
 
 TEST_F(ScreenShare, WithoutWritePermissionOrOutsideACallThePressDoesNothing) {
-  rig.permissions = vesk_ui::PermissionContext::up_to(1);
+  rig.permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
   rig.press_share();
   rig.permissions = vesk_ui::PermissionContext::permissive();
   auto ctx = rig.context();
@@ -169,7 +169,7 @@ TEST_F(ScreenShare, WithoutWritePermissionOrOutsideACallThePressDoesNothing) {
   // A node that arrives after the permission was withdrawn is let go as well.
   rig.join("v1");
   rig.press_share();
-  rig.permissions = vesk_ui::PermissionContext::up_to(1);
+  rig.permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
   rig.desktop->answers.push_back(kNode);
   rig.frame();
   EXPECT_FALSE(rig.call.sharing);
@@ -181,7 +181,7 @@ TEST_F(ScreenShare, AHandOverNodeStartsSharingWithoutWritePermissionAndIsAnswere
   ASSERT_TRUE(request_screen_share(rig.share, rig.permissions, "intent-1"));
   EXPECT_FALSE(request_screen_share(rig.share, rig.permissions, "intent-2"))
       << "one request at a time";
-  rig.permissions = vesk_ui::PermissionContext::up_to(1);
+  rig.permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
   rig.desktop->answers.push_back(kNode);
   auto ctx = rig.context();
   poll_screen_share_request(rig.call, rig.media, rig.share, rig.handoff, ctx);

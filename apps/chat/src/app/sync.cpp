@@ -4,6 +4,7 @@
 
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
+#include "app/input/attachment_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/panes/rename_box.hpp"
 #include "doc/people.hpp"
@@ -52,6 +53,8 @@ void sync(ChatApp& app, crdt::Document& doc) {
     doc::migrate_demo_attachment_paths(doc);
     app.demo_repair_done = true;
   }
+  receive_attachment_listing(app);
+  receive_imported_attachment(app, doc);
   refresh_view(app, doc);
   const bool workspace_changed = fall_back_to_first_workspace(app);
   close_vanished_thread(app);

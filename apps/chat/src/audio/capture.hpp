@@ -30,14 +30,13 @@ class CapturePipeline {
 // None when GStreamer cannot start, the description does not parse or is not a pipeline, it
 // has no app sink named "sink", or it does not start.
 std::optional<CapturePipeline> launch_pipeline(const std::string& description);
+// The same, short of starting it: the pipeline is left in the NULL state.
+std::optional<CapturePipeline> parse_capture(const std::string& description);
 
 // The same for the microphone description, which is only tried when GStreamer is started.
 std::optional<CapturePipeline> open_microphone_capture(const PipelineDescriptions& table);
 std::optional<CapturePipeline> open_camera_capture(const PipelineDescriptions& table,
                                                    std::uint32_t width, std::uint32_t height);
-std::optional<CapturePipeline> open_screen_capture(const PipelineDescriptions& table,
-                                                   std::uint32_t node, std::uint32_t width,
-                                                   std::uint32_t height);
 
 // Every packet waiting in the sink, oldest first, without waiting for more.
 std::vector<std::vector<std::uint8_t>> drain_microphone_packets(CapturePipeline& capture);

@@ -187,6 +187,7 @@ bool send_media_frame(LocalCall& call, CallMedia& media, MediaBackend& backend,
 void stop_screen_share(CallMedia& media, MediaBackend& backend) {
   media.screen_capture.reset();
   media.screen_sender.reset();
+  media.screen_session.reset();
   backend.unpublish_kind(MediaKind::ScreenSharing);
 }
 
@@ -209,6 +210,7 @@ void end_call_media(CallMedia& media, vesk_ui::VideoPlayer& self_view) {
   drop_camera(media, &self_view);
   media.screen_capture.reset();
   media.screen_sender.reset();
+  media.screen_session.reset();
   media.decoders.clear();
   media.receivers.clear();
   media.frame_freshness.clear();

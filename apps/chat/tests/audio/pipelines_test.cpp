@@ -10,6 +10,7 @@
 #include "audio/capture.hpp"
 #include "audio/chimes.hpp"
 #include "audio/playback.hpp"
+#include "audio/screen_capture.hpp"
 
 namespace chat::audio {
 namespace {

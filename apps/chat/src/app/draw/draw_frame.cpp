@@ -13,6 +13,9 @@
 #include "app/draw/thread_panel.hpp"
 #include "app/draw/tooltip_paint.hpp"
 #include "app/draw/window_layout.hpp"
+#include "app/panes/attachment_picker.hpp"
+#include "app/panes/edit_history.hpp"
+#include "app/panes/emoji_picker.hpp"
 #include "app/panes/nav_pane.hpp"
 #include "app/panes/people_panel.hpp"
 
@@ -99,7 +102,9 @@ constexpr FrameStep kFrameSteps[] = {
     paint_navigation_toggle,
     // the expanded call stage, or the docked call panel
     paint_context_menu,
-    // the emoji picker, the edit history, the attachment picker
+    paint_emoji_picker,
+    paint_edit_history,
+    paint_attachment_picker,
     paint_focus_ring,
     paint_hover_tooltip,
 };

@@ -8,9 +8,11 @@
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
+#include "app/input/attachment_commands.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
+#include "app/input/panel_commands.hpp"
 #include "common/permissions.hpp"
 
 namespace chat::app {
@@ -138,6 +140,7 @@ void perform(ChatApp& app, const hit::ToggleRightFlap&, crdt::Document&) {
 
 // Closes the first of what is open over the conversation.
 void perform(ChatApp& app, const hit::Dismiss&, crdt::Document&) {
+  if (close_open_panel(app)) return;
   if (app.compact_nav && app.nav_anim.user_override == true) {
     app.nav_anim.user_override = false;
   } else if (app.compact_details && app.details_anim.user_override == true) {
@@ -148,15 +151,13 @@ void perform(ChatApp& app, const hit::Dismiss&, crdt::Document&) {
 template <typename T, typename... Targets>
 concept OneOf = (std::is_same_v<T, Targets> || ...);
 
-// Targets whose subsystems the window does not have yet (the call, the emoji and attachment
-// pickers, the edit history): activating one does only what every activation does. Each leaves
-// this list when its subsystem brings its handler.
+// Targets whose subsystems the window does not have yet (the call): activating one does only
+// what every activation does. Each leaves this list when its subsystem brings its handler.
 template <typename T>
 concept AwaitsItsSubsystem =
-    OneOf<T, hit::VoiceChannel, hit::AddReaction, hit::EditHistory, hit::EmojiChoice,
-          hit::ComposerEmoji, hit::Attach, hit::AttachPick, hit::StartCall,
-          hit::CallParticipantsToggle, hit::CallMute, hit::CallDeafen, hit::CallAudioOnly,
-          hit::CallShareScreen, hit::CallExpand, hit::CallLeave>;
+    OneOf<T, hit::VoiceChannel, hit::StartCall, hit::CallParticipantsToggle, hit::CallMute,
+          hit::CallDeafen, hit::CallAudioOnly, hit::CallShareScreen, hit::CallExpand,
+          hit::CallLeave>;
 
 template <AwaitsItsSubsystem T>
 void perform(ChatApp&, const T&, crdt::Document&) {}

@@ -2,10 +2,12 @@
 
 #include "app/chat_app.hpp"
 #include "app/focus.hpp"
+#include "app/input/panel_commands.hpp"
 
 namespace chat::app {
 
 bool close_on_escape(ChatApp& app) {
+  if (close_open_panel(app)) return true;
   if (app.call.expanded) {
     app.call.expanded = false;
     app.redraw_requested = true;

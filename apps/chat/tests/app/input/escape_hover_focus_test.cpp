@@ -22,8 +22,24 @@ TEST(EscapeChain, ClosesTheInnermostThingOpenOnePressAtATime) {
   f.app->call.expanded = true;
   open_context_menu(*f.app, {MenuTarget::Kind::Workspace, "w"}, {6}, 10, 10, {0, 0, 800, 600});
 
+  f.app->picker_open = true;
+  f.app->emoji_picker_open = true;
+  f.app->emoji_target = "m_ann1";
+  f.app->history_target = "m_ann2";
+
   f.key(NamedKey::Escape);  // the menu takes it first
   EXPECT_FALSE(f.app->context_menu.has_value());
+  EXPECT_TRUE(f.app->picker_open);
+
+  f.key(NamedKey::Escape);
+  EXPECT_FALSE(f.app->picker_open);
+  EXPECT_TRUE(f.app->emoji_picker_open);
+  f.key(NamedKey::Escape);
+  EXPECT_FALSE(f.app->emoji_picker_open);
+  EXPECT_FALSE(f.app->emoji_target.has_value());
+  EXPECT_TRUE(f.app->history_target.has_value());
+  f.key(NamedKey::Escape);
+  EXPECT_FALSE(f.app->history_target.has_value());
   EXPECT_TRUE(f.app->call.expanded);
   EXPECT_TRUE(f.app->open_thread.has_value());
 

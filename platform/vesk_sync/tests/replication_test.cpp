@@ -61,9 +61,9 @@ TEST(Replication, InvitedCopiesConvergeAndThenReceiveEachOthersChangesBetweenDra
       << "the inviter keeps the joiner's key";
   // The inviter trusts the joiner as soon as it takes the invitation and may sync with it before
   // the joiner has read the welcome, so the joiner forgets the invitation a moment later.
-  EXPECT_TRUE(pump_until({&p.a, &p.b}, [&] {
-    return !PeerBook(p.b.document()).peers().at(0).invite.has_value();
-  })) << "the joiner no longer presents the used invitation";
+  EXPECT_TRUE(pump_until({&p.a, &p.b},
+                         [&] { return !PeerBook(p.b.document()).peers().at(0).invite.has_value(); }))
+      << "the joiner no longer presents the used invitation";
   // Both dial each other; one connection stays.
   EXPECT_TRUE(pump_until({&p.a, &p.b}, [&] {
     return p.a.replicator->connected_peers() == 1 && p.b.replicator->connected_peers() == 1;

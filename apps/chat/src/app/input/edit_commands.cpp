@@ -11,8 +11,8 @@
 #include "app/focus.hpp"
 #include "app/input/panel_commands.hpp"
 #include "app/input/text_input_routing.hpp"
-#include "app/white_space.hpp"
 #include "common/permissions.hpp"
+#include "app/white_space.hpp"
 
 namespace chat::app {
 namespace {

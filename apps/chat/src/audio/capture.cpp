@@ -2,16 +2,27 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <string_view>
+
 #include "audio/gst_runtime.hpp"
 
 namespace chat::audio {
 namespace {
 
+std::string_view factory_name(GstElement* element) {
+  GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+  const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+  return name ? name : "";
+}
+
 std::optional<CapturePipeline> launch_parsed(GstElementPtr parsed) {
   if (!parsed) return std::nullopt;
   GstElementPtr sink(gst_bin_get_by_name(GST_BIN(parsed.get()), "sink"));
   if (!sink || !GST_IS_APP_SINK(sink.get())) return std::nullopt;
-  if (gst_element_set_state(parsed.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+  // Going to READY lets the automatic sources choose their device without streaming yet.
+  if (gst_element_set_state(parsed.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE ||
+      auto_source_stands_in(parsed.get()) ||
+      gst_element_set_state(parsed.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     // Whatever started is stopped before it goes.
     gst_element_set_state(parsed.get(), GST_STATE_NULL);
     return std::nullopt;
@@ -44,6 +55,36 @@ bool maps_readable(GstSample* sample) {
 
 }  // namespace
 
+// The automatic sources fall back to a test picture or to silence.
+bool auto_source_stands_in(GstElement* pipeline) {
+  for (const char* test_source : {"videotestsrc", "audiotestsrc"}) {
+    GstIteratorPtr it(gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), test_source));
+    GValue item = G_VALUE_INIT;
+    bool found = false;
+    for (bool more = true; more && !found;) {
+      switch (gst_iterator_next(it.get(), &item)) {
+        case GST_ITERATOR_OK: {
+          GstElementPtr parent(
+              GST_ELEMENT(gst_object_get_parent(GST_OBJECT(g_value_get_object(&item)))));
+          const std::string_view auto_name = factory_name(parent.get());
+          found = auto_name == "autovideosrc" || auto_name == "autoaudiosrc";
+          g_value_reset(&item);
+          break;
+        }
+        case GST_ITERATOR_RESYNC:
+          gst_iterator_resync(it.get());
+          break;
+        default:
+          more = false;
+          break;
+      }
+    }
+    g_value_unset(&item);
+    if (found) return true;
+  }
+  return false;
+}
+
 std::optional<CapturePipeline> launch_pipeline(const std::string& description) {
   if (!ensure_gstreamer()) return std::nullopt;
   return launch_parsed(parse_pipeline(description.c_str()));
@@ -71,6 +112,14 @@ std::vector<std::vector<std::uint8_t>> drain_microphone_packets(CapturePipeline&
     if (auto bytes = sample_bytes(sample.get())) packets.push_back(std::move(*bytes));
   }
   return packets;
+}
+
+bool CapturePipeline::failed() {
+  if (failed_ || !pipeline_) return failed_;
+  GstBusPtr bus(gst_element_get_bus(pipeline_.get()));
+  // Popping for an error discards every other message queued before it.
+  failed_ = bus && GstMessagePtr(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)) != nullptr;
+  return failed_;
 }
 
 std::optional<std::vector<std::uint8_t>> pull_latest_video_frame(CapturePipeline& capture) {

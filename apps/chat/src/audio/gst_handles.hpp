@@ -26,6 +26,18 @@ struct GstSampleUnref {
 };
 using GstSamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
 
+using GstBusPtr = std::unique_ptr<GstBus, GstObjectUnref>;
+
+struct GstMessageUnref {
+  void operator()(GstMessage* message) const { gst_message_unref(message); }
+};
+using GstMessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
+
+struct GstIteratorFree {
+  void operator()(GstIterator* iterator) const { gst_iterator_free(iterator); }
+};
+using GstIteratorPtr = std::unique_ptr<GstIterator, GstIteratorFree>;
+
 struct GstCapsUnref {
   void operator()(GstCaps* caps) const { gst_caps_unref(caps); }
 };

@@ -19,6 +19,7 @@
 
 #include "audio/capture.hpp"
 #include "audio/playback.hpp"
+#include "media/device_retry.hpp"
 #include "media/media_frame.hpp"
 
 namespace chat::media {
@@ -53,6 +54,10 @@ struct CallMedia {
   SenderMap<std::shared_ptr<const vesk_ui::Image>> screen_frames;
   // The sharing state changed and must be published on the next frame.
   bool share_state_dirty = false;
+  // When the microphone, the camera and the playback may be tried again after a failure.
+  DeviceRetry mic_retry;
+  DeviceRetry camera_retry;
+  DeviceRetry playback_retry;
 };
 
 inline constexpr std::uint32_t kCameraWidth = 640;

@@ -4,6 +4,7 @@
 
 #include <vesk_ui/surface.hpp>
 
+#include "app/draw/call_video.hpp"
 #include "app/draw/composer_geometry.hpp"
 #include "app/draw/composer_panel.hpp"
 #include "app/draw/conversation_header.hpp"
@@ -87,7 +88,7 @@ constexpr FrameStep kFrameSteps[] = {
     // the navigation pane: workspace rail, sidebar, identity bar
     // the navigation toggle
     // the expanded call stage, or the docked call panel
-    paint_context_menu,
+    paint_call_video, paint_context_menu,
     // the emoji picker, the edit history, the attachment picker
     // the keyboard focus ring
     // the hover tooltip

@@ -8,6 +8,7 @@
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
+#include "app/input/call_commands.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
@@ -43,8 +44,11 @@ void perform(ChatApp& app, const hit::CurrentContext&, crdt::Document&) {
 
 void perform(ChatApp& app, const hit::Channel& target, crdt::Document& doc) {
   if (const doc::Channel* channel = find_channel(app, target.id)) {
-    // Joining a voice conversation belongs to the call code.
-    if (channel->kind == doc::ChannelKind::Voice) return;
+    // A voice conversation is not opened but joined.
+    if (channel->kind == doc::ChannelKind::Voice) {
+      join_voice_call(app, target.id, doc);
+      return;
+    }
     app.view.current_workspace = channel->workspace;
   }
   app.view.current_conversation = target.id;
@@ -159,15 +163,13 @@ void perform(ChatApp& app, const hit::Dismiss&, crdt::Document&) {
 template <typename T, typename... Targets>
 concept OneOf = (std::is_same_v<T, Targets> || ...);
 
-// Targets whose subsystems the window does not have yet (the call, the emoji and attachment
-// pickers, the edit history): activating one does only what every activation does. Each leaves
-// this list when its subsystem brings its handler.
+// Targets whose subsystems the window does not have yet (screen sharing, the emoji and
+// attachment pickers, the edit history): activating one does only what every activation does.
+// Each leaves this list when its subsystem brings its handler.
 template <typename T>
 concept AwaitsItsSubsystem =
-    OneOf<T, hit::VoiceChannel, hit::AddReaction, hit::EditHistory, hit::EmojiChoice,
-          hit::ComposerEmoji, hit::Attach, hit::AttachPick, hit::StartCall,
-          hit::CallParticipantsToggle, hit::CallMute, hit::CallDeafen, hit::CallAudioOnly,
-          hit::CallShareScreen, hit::CallExpand, hit::CallLeave>;
+    OneOf<T, hit::AddReaction, hit::EditHistory, hit::EmojiChoice, hit::ComposerEmoji, hit::Attach,
+          hit::AttachPick, hit::CallShareScreen>;
 
 template <AwaitsItsSubsystem T>
 void perform(ChatApp&, const T&, crdt::Document&) {}

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,5 +109,27 @@ class ProgramRun {
   bool exited_ = false;
   vesk_ui::testing::Fd out_;
 };
+
+// The program's window on `display`, once it has appeared within the limit.
+inline std::optional<Window> find_program_window(const std::string& display,
+                                                 SteadyClock::duration limit) {
+  std::optional<Window> found;
+  vesk_ui::testing::wait_until(
+      [&] {
+        auto r =
+            vesk_ui::testing::run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display);
+        if (r.status == 0 && !r.out.empty()) found = std::stoul(r.out);
+        return found.has_value();
+      },
+      limit);
+  return found;
+}
+
+// Runs xdotool with `args` on `display`; true when it succeeded.
+inline bool xdotool(const std::string& display, std::vector<std::string> args) {
+  using namespace std::chrono_literals;
+  args.insert(args.begin(), "xdotool");
+  return vesk_ui::testing::run_tool(args, display, 10s).status == 0;
+}
 
 }  // namespace chat::app::testing

@@ -2,6 +2,8 @@
 // peers connected from the document, 14 received microphone packets (two from each of the 7
 // others) checked for freshness and pushed into the playback, and the camera of each other
 // participant counted fresh but carrying no picture. No capture runs (a box without devices).
+// Beside it, a frame of a call with the program's own pipelines on a machine where no device
+// works: what trying the missing camera and microphone again costs a frame, on average.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -98,5 +100,41 @@ void BM_PumpOneFrameEightParticipants(benchmark::State& state) {
   if (!media.playback || media.frame_freshness.size() != 7) state.SkipWithError("not received");
 }
 BENCHMARK(BM_PumpOneFrameEightParticipants)->Unit(benchmark::kMicrosecond);
+
+// Frames at 60 per second of the frame clock, so that the waits between tries pass as in a call.
+void BM_PumpFrameWithoutWorkingDevices(benchmark::State& state) {
+  audio::ChimeState chimes = audio::init_gstreamer();
+  chimes.chimes_enabled = false;
+  const audio::PipelineDescriptions pipelines = audio::default_pipeline_descriptions();
+  crdt::Document doc;
+  vesk_ui::ActionHost host;
+  SimulatedMediaBackend backend;
+  const std::string me = "u_me";
+  auto permissions = vesk_ui::PermissionContext::permissive();
+  vesk_ui::VideoPlayer self_view;
+  bool redraw = false;
+  LocalCall call;
+  CallMedia media;
+  CallContext ctx{.doc = doc,
+                  .dispatch = action_road(host, doc),
+                  .backend = backend,
+                  .permissions = permissions,
+                  .local_user = me,
+                  .chimes = chimes,
+                  .pipelines = pipelines,
+                  .self_view = self_view,
+                  .redraw_requested = redraw};
+  join_voice_channel(call, ctx, "v_call");
+  auto now = vesk_callstream::Clock::now();
+  std::int64_t sent_video = 0;
+  for (auto _ : state) {
+    run_call_media(call, media, ctx, now);
+    now += std::chrono::microseconds(16'667);
+    sent_video += media.camera_capture.has_value();
+  }
+  if (sent_video > 0) state.SkipWithError("a camera works here: nothing to measure");
+  state.counters["frame_clock_s"] = static_cast<double>(state.iterations()) / 60;
+}
+BENCHMARK(BM_PumpFrameWithoutWorkingDevices)->Unit(benchmark::kMicrosecond)->Iterations(3600);
 
 }  // namespace

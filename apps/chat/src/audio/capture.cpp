@@ -15,19 +15,25 @@ std::string_view factory_name(GstElement* element) {
   return name ? name : "";
 }
 
-std::optional<CapturePipeline> launch_parsed(GstElementPtr parsed) {
+std::optional<CapturePipeline> with_sink(GstElementPtr parsed) {
   if (!parsed) return std::nullopt;
   GstElementPtr sink(gst_bin_get_by_name(GST_BIN(parsed.get()), "sink"));
   if (!sink || !GST_IS_APP_SINK(sink.get())) return std::nullopt;
-  // Going to READY lets the automatic sources choose their device without streaming yet.
-  if (gst_element_set_state(parsed.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE ||
-      auto_source_stands_in(parsed.get()) ||
-      gst_element_set_state(parsed.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    // Whatever started is stopped before it goes.
-    gst_element_set_state(parsed.get(), GST_STATE_NULL);
+  return CapturePipeline(GstPipelinePtr(parsed.release()), std::move(sink));
+}
+
+std::optional<CapturePipeline> launch_parsed(GstElementPtr parsed) {
+  auto capture = with_sink(std::move(parsed));
+  // Going to READY lets the automatic sources choose their device without streaming yet. A
+  // pipeline that fails to start, or stands in for a missing device, is stopped (set to NULL)
+  // as it goes.
+  if (!capture ||
+      gst_element_set_state(capture->pipeline(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE ||
+      auto_source_stands_in(capture->pipeline()) ||
+      gst_element_set_state(capture->pipeline(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     return std::nullopt;
   }
-  return CapturePipeline(GstPipelinePtr(parsed.release()), std::move(sink));
+  return capture;
 }
 
 // Reads the sample's bytes; none when its buffer does not map readable.
@@ -90,6 +96,11 @@ std::optional<CapturePipeline> launch_pipeline(const std::string& description) {
   return launch_parsed(parse_pipeline(description.c_str()));
 }
 
+std::optional<CapturePipeline> parse_capture(const std::string& description) {
+  if (!ensure_gstreamer()) return std::nullopt;
+  return with_sink(parse_pipeline(description.c_str()));
+}
+
 std::optional<CapturePipeline> open_microphone_capture(const PipelineDescriptions& table) {
   if (!gst_ready()) return std::nullopt;
   return launch_parsed(parse_pipeline(table.microphone.c_str()));
@@ -100,26 +111,12 @@ std::optional<CapturePipeline> open_camera_capture(const PipelineDescriptions& t
   return launch_pipeline(camera_description(table, width, height));
 }
 
-std::optional<CapturePipeline> open_screen_capture(const PipelineDescriptions& table,
-                                                   std::uint32_t node, std::uint32_t width,
-                                                   std::uint32_t height) {
-  return launch_pipeline(screen_description(table, node, width, height));
-}
-
 std::vector<std::vector<std::uint8_t>> drain_microphone_packets(CapturePipeline& capture) {
   std::vector<std::vector<std::uint8_t>> packets;
   while (GstSamplePtr sample = try_pull(capture)) {
     if (auto bytes = sample_bytes(sample.get())) packets.push_back(std::move(*bytes));
   }
   return packets;
-}
-
-bool CapturePipeline::failed() {
-  if (failed_ || !pipeline_) return failed_;
-  GstBusPtr bus(gst_element_get_bus(pipeline_.get()));
-  // Popping for an error discards every other message queued before it.
-  failed_ = bus && GstMessagePtr(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)) != nullptr;
-  return failed_;
 }
 
 std::optional<std::vector<std::uint8_t>> pull_latest_video_frame(CapturePipeline& capture) {

@@ -22,15 +22,9 @@ class CapturePipeline {
   GstElement* pipeline() const { return pipeline_.get(); }
   GstElement* sink() const { return sink_.get(); }
 
-  // True once the pipeline has reported an error (a device that opened but cannot stream):
-  // it produces nothing more. Each look also empties the pipeline's message queue, which
-  // nobody else reads.
-  bool failed();
-
  private:
   GstPipelinePtr pipeline_;
   GstElementPtr sink_;  // released before the pipeline stops
-  bool failed_ = false;
 };
 
 // None when GStreamer cannot start, the description does not parse or is not a pipeline, it
@@ -38,6 +32,8 @@ class CapturePipeline {
 // no device and took its test source instead: a call sends no test picture or silence as the
 // user's camera or microphone.
 std::optional<CapturePipeline> launch_pipeline(const std::string& description);
+// The same, short of starting it: the pipeline is left in the NULL state.
+std::optional<CapturePipeline> parse_capture(const std::string& description);
 
 // Whether an automatic source of the pipeline (at READY or later, once it has chosen) found no
 // device and put its test source in the device's place.
@@ -47,9 +43,6 @@ bool auto_source_stands_in(GstElement* pipeline);
 std::optional<CapturePipeline> open_microphone_capture(const PipelineDescriptions& table);
 std::optional<CapturePipeline> open_camera_capture(const PipelineDescriptions& table,
                                                    std::uint32_t width, std::uint32_t height);
-std::optional<CapturePipeline> open_screen_capture(const PipelineDescriptions& table,
-                                                   std::uint32_t node, std::uint32_t width,
-                                                   std::uint32_t height);
 
 // Every packet waiting in the sink, oldest first, without waiting for more.
 std::vector<std::vector<std::uint8_t>> drain_microphone_packets(CapturePipeline& capture);

@@ -26,13 +26,6 @@ struct GstSampleUnref {
 };
 using GstSamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
 
-using GstBusPtr = std::unique_ptr<GstBus, GstObjectUnref>;
-
-struct GstMessageUnref {
-  void operator()(GstMessage* message) const { gst_message_unref(message); }
-};
-using GstMessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
-
 struct GstIteratorFree {
   void operator()(GstIterator* iterator) const { gst_iterator_free(iterator); }
 };

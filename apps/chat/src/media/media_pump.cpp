@@ -4,6 +4,8 @@
 
 #include <vesk_ui/video_player.hpp>
 
+#include "audio/capture_progress.hpp"
+
 namespace chat::media {
 namespace {
 
@@ -28,6 +30,11 @@ void drop_camera(CallMedia& media, vesk_ui::VideoPlayer* self_view) {
   if (self_view && self_view->has_stream()) self_view->clear();
 }
 
+// A device that opened but cannot stream has posted an error; it produces nothing more.
+bool stopped_with_error(audio::CapturePipeline& capture) {
+  return std::holds_alternative<audio::CaptureFailed>(audio::capture_progress(capture));
+}
+
 bool is_participant(const std::vector<doc::CallParticipant>& participants, std::string_view user) {
   for (const auto& participant : participants) {
     if (participant.user == user) return true;
@@ -50,7 +57,7 @@ void pump_microphone(LocalCall& call, CallMedia& media, CallContext& ctx,
   auto packets = audio::drain_microphone_packets(*media.mic_capture);
   if (packets.empty()) {
     // A microphone that opened but cannot stream goes, and waits like one that did not open.
-    if (media.mic_capture->failed()) {
+    if (stopped_with_error(*media.mic_capture)) {
       media.mic_capture.reset();
       media.mic_retry.failed(now);
     }
@@ -84,7 +91,7 @@ void pump_camera(LocalCall& call, CallMedia& media, CallContext& ctx,
   if (!media.camera_capture || !media.camera_encoder) return;
   auto picture = audio::pull_latest_video_frame(*media.camera_capture);
   if (!picture) {
-    if (media.camera_capture->failed()) {
+    if (stopped_with_error(*media.camera_capture)) {
       drop_camera(media, &ctx.self_view);
       media.camera_retry.failed(now);
     }
@@ -219,6 +226,7 @@ bool send_media_frame(LocalCall& call, CallMedia& media, MediaBackend& backend,
 void stop_screen_share(CallMedia& media, MediaBackend& backend) {
   media.screen_capture.reset();
   media.screen_sender.reset();
+  media.screen_session.reset();
   backend.unpublish_kind(MediaKind::ScreenSharing);
 }
 
@@ -241,6 +249,7 @@ void end_call_media(CallMedia& media, vesk_ui::VideoPlayer& self_view) {
   drop_camera(media, &self_view);
   media.screen_capture.reset();
   media.screen_sender.reset();
+  media.screen_session.reset();
   media.decoders.clear();
   media.receivers.clear();
   media.frame_freshness.clear();

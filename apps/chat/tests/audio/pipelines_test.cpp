@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "audio/capture.hpp"
+#include "audio/capture_progress.hpp"
 #include "audio/chimes.hpp"
 #include "audio/playback.hpp"
+#include "audio/screen_capture.hpp"
 
 namespace chat::audio {
 namespace {
@@ -190,12 +192,15 @@ TEST_F(Pipelines, ACaptureThatStopsWithAnErrorSaysSo) {
       "videotestsrc is-live=true ! video/x-raw,format=RGBA,width=64,height=48 ! "
       "identity error-after=3 ! appsink name=sink sync=false");
   ASSERT_TRUE(capture);
+  CaptureProgress progress = capture_progress(*capture);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!capture->failed() && std::chrono::steady_clock::now() < deadline) {
+  while (!std::holds_alternative<CaptureFailed>(progress) &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
+    progress = capture_progress(*capture);
   }
-  EXPECT_TRUE(capture->failed());
-  EXPECT_TRUE(capture->failed()) << "the failure stays once seen";
+  ASSERT_TRUE(std::holds_alternative<CaptureFailed>(progress));
+  EXPECT_FALSE(std::get<CaptureFailed>(progress).error.empty());
   pull_latest_video_frame(*capture);  // what came before the error
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(pull_latest_video_frame(*capture)) << "nothing comes after it";
@@ -203,7 +208,7 @@ TEST_F(Pipelines, ACaptureThatStopsWithAnErrorSaysSo) {
   auto working = launch_pipeline("videotestsrc is-live=true ! appsink name=sink sync=false");
   ASSERT_TRUE(working);
   std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(working->failed());
+  EXPECT_FALSE(std::holds_alternative<CaptureFailed>(capture_progress(*working)));
 }
 
 TEST(PipelineDescriptionsTest, PlaceholdersAreFilledInTheProgramsTexts) {

@@ -1,6 +1,7 @@
 #include "app/call_steps.hpp"
 
 #include "media/media_pump.hpp"
+#include "media/screen_share.hpp"
 
 namespace chat::app {
 
@@ -21,12 +22,16 @@ void take_pending_call_leave(ChatApp& app, crdt::Document& doc) {
   media::take_pending_leave(app.call, ctx, app.pending_leave);
 }
 
-void publish_changed_share_state(ChatApp& app, crdt::Document& doc) {
-  if (!app.media.share_state_dirty) return;
+void follow_screen_share(ChatApp& app, crdt::Document& doc) {
   media::CallContext ctx = call_context(app, doc);
-  media::publish_screen_share_state(app.call, ctx);
-  app.media.share_state_dirty = false;
-  app.redraw_requested = true;
+  media::poll_screen_share_request(app.call, app.media, app.screen_share, app.handoff, ctx);
+  media::watch_screen_share(app.call, app.media, app.screen_share, *app.media_backend,
+                            vesk_callstream::Clock::now());
+}
+
+void publish_changed_share_state(ChatApp& app, crdt::Document& doc) {
+  media::CallContext ctx = call_context(app, doc);
+  media::publish_share_state_if_dirty(app.call, app.media, ctx);
 }
 
 void run_call_step(ChatApp& app, crdt::Document& doc) {

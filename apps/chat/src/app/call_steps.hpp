@@ -16,6 +16,10 @@ media::CallContext call_context(ChatApp& app, crdt::Document& doc);
 // without a chime.
 void take_pending_call_leave(ChatApp& app, crdt::Document& doc);
 
+// The desktop's answer to a screen-share request, when it came, starts the share; a share the
+// desktop ended or whose screen failed stops.
+void follow_screen_share(ChatApp& app, crdt::Document& doc);
+
 // The sharing state that changed since the last frame is published, and a frame follows.
 void publish_changed_share_state(ChatApp& app, crdt::Document& doc);
 

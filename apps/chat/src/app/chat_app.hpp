@@ -28,10 +28,12 @@
 #include "audio/gst_runtime.hpp"
 #include "audio/pipeline_descriptions.hpp"
 #include "doc/records.hpp"
+#include "media/call_handoff.hpp"
 #include "media/call_media.hpp"
 #include "media/image_sources.hpp"
 #include "media/local_call.hpp"
 #include "media/media_backend.hpp"
+#include "media/screen_share.hpp"
 
 namespace chat::app {
 
@@ -104,11 +106,14 @@ class ChatApp final : public vesk_ui::Widget {
   media::LocalCall call;
   // The call's media: pipelines, codecs and what each sender sent (its `share_state_dirty` says
   // the sharing state waits to be published); the camera preview; the chimes, whose GStreamer
-  // start happens here; the pipelines' launch texts; a leave asked for from outside the window.
+  // start happens here; the pipelines' launch texts; the screen share's request to the desktop;
+  // a call being handed over between surfaces, and a leave asked for from outside the window.
   media::CallMedia media;
   vesk_ui::VideoPlayer self_view;
   audio::ChimeState chimes = audio::init_gstreamer();
   audio::PipelineDescriptions pipelines = audio::default_pipeline_descriptions();
+  media::ScreenShareState screen_share;
+  media::CallHandoff handoff;
   std::optional<std::string> pending_leave;
   vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
   vesk_ui::ActionHost actions;

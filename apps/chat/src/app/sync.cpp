@@ -48,6 +48,7 @@ void close_vanished_thread(ChatApp& app) {
 
 void sync(ChatApp& app, crdt::Document& doc) {
   take_pending_call_leave(app, doc);
+  follow_screen_share(app, doc);
   seed_and_put_local_person(app, doc);
   if (!app.demo_repair_done) {
     doc::migrate_demo_attachment_paths(doc);

@@ -163,13 +163,12 @@ void perform(ChatApp& app, const hit::Dismiss&, crdt::Document&) {
 template <typename T, typename... Targets>
 concept OneOf = (std::is_same_v<T, Targets> || ...);
 
-// Targets whose subsystems the window does not have yet (screen sharing, the emoji and
-// attachment pickers, the edit history): activating one does only what every activation does.
-// Each leaves this list when its subsystem brings its handler.
+// Targets whose subsystems the window does not have yet (the emoji and attachment pickers, the
+// edit history): activating one does only what every activation does. Each leaves this list
+// when its subsystem brings its handler.
 template <typename T>
-concept AwaitsItsSubsystem =
-    OneOf<T, hit::AddReaction, hit::EditHistory, hit::EmojiChoice, hit::ComposerEmoji, hit::Attach,
-          hit::AttachPick, hit::CallShareScreen>;
+concept AwaitsItsSubsystem = OneOf<T, hit::AddReaction, hit::EditHistory, hit::EmojiChoice,
+                                   hit::ComposerEmoji, hit::Attach, hit::AttachPick>;
 
 template <AwaitsItsSubsystem T>
 void perform(ChatApp&, const T&, crdt::Document&) {}

@@ -8,6 +8,7 @@
 #include "app/chat_view.hpp"
 #include "app/input/channel_commands.hpp"
 #include "common/permissions.hpp"
+#include "media/screen_share.hpp"
 
 namespace chat::app {
 namespace {
@@ -66,6 +67,11 @@ void perform(ChatApp& app, const hit::CallDeafen&, crdt::Document& doc) {
 
 void perform(ChatApp& app, const hit::CallAudioOnly&, crdt::Document& doc) {
   with_call(app, doc, media::toggle_audio_only);
+}
+
+void perform(ChatApp& app, const hit::CallShareScreen&, crdt::Document& doc) {
+  media::CallContext ctx = call_context(app, doc);
+  media::toggle_screen_share(app.call, app.media, app.screen_share, app.handoff, ctx);
 }
 
 void perform(ChatApp& app, const hit::CallExpand&, crdt::Document&) {

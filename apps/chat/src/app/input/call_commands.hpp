@@ -23,6 +23,8 @@ void perform(ChatApp& app, const hit::CallParticipantsToggle& target, crdt::Docu
 void perform(ChatApp& app, const hit::CallMute& target, crdt::Document& doc);
 void perform(ChatApp& app, const hit::CallDeafen& target, crdt::Document& doc);
 void perform(ChatApp& app, const hit::CallAudioOnly& target, crdt::Document& doc);
+// Only in a call: stops the share, or asks the desktop for a screen.
+void perform(ChatApp& app, const hit::CallShareScreen& target, crdt::Document& doc);
 void perform(ChatApp& app, const hit::CallExpand& target, crdt::Document& doc);
 void perform(ChatApp& app, const hit::CallLeave& target, crdt::Document& doc);
 

@@ -9,6 +9,7 @@
 #include "app/chat_view.hpp"
 #include "call_window_support.hpp"
 #include "doc/structure_writers.hpp"
+#include "screen_share_support.hpp"
 
 namespace chat::app {
 namespace {
@@ -200,6 +201,36 @@ TEST(CallCommands, WithoutWritePermissionOnlyTheViewOfTheCallChanges) {
     EXPECT_EQ(w.activate(target), kNone);
     EXPECT_FALSE(w.app->call.in_call);
   }
+}
+
+// The share button asks the desktop; its answer, frames later, starts the share in the frame's
+// sync, which publishes it; the button again stops it.
+TEST(CallCommands, SharingTheScreenAsksTheDesktopAndTheFrameThatHasTheAnswerShares) {
+  CallWindow w;
+  auto desktop = std::make_shared<media::testing::DesktopScript>();
+  w.app->screen_share.request_capture = media::testing::scripted_desktop(desktop);
+  EXPECT_EQ(w.activate(hit::CallShareScreen{}), kNone);
+  EXPECT_TRUE(desktop->asked.empty()) << "only in a call";
+
+  w.activate(hit::VoiceChannel{"c_lounge"});
+  EXPECT_EQ(w.activate(hit::CallShareScreen{}), kNone);
+  EXPECT_EQ(desktop->asked.size(), 1u);
+  EXPECT_TRUE(w.changes_of([&] { sync(*w.app, w.doc); }).empty()) << "no answer yet";
+
+  desktop->answers.push_back(std::uint32_t{42});
+  w.app->redraw_requested = false;
+  EXPECT_EQ(w.changes_of([&] { sync(*w.app, w.doc); }),
+            (std::vector<std::string>{"Start presenting"}));
+  EXPECT_TRUE(w.app->call.sharing);
+  EXPECT_TRUE(w.participant("c_lounge")->sharing);
+  EXPECT_TRUE(w.backend->is_published(MediaKind::ScreenSharing));
+  EXPECT_TRUE(w.app->redraw_requested);
+
+  EXPECT_EQ(w.activate(hit::CallShareScreen{}), (std::vector<std::string>{"Stop presenting"}));
+  EXPECT_FALSE(w.app->call.sharing);
+  EXPECT_FALSE(w.participant("c_lounge")->sharing);
+  EXPECT_FALSE(w.backend->is_published(MediaKind::ScreenSharing));
+  EXPECT_EQ(desktop->sessions_open, 0) << "the desktop's session is let go";
 }
 
 // The header's call button, through a drawn frame: its label (and so its width) follows the

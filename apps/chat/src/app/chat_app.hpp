@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <layout/layout.hpp>
@@ -28,6 +29,8 @@
 #include "audio/gst_runtime.hpp"
 #include "audio/pipeline_descriptions.hpp"
 #include "doc/records.hpp"
+#include "media/attachment_results.hpp"
+#include "media/attachment_workers.hpp"
 #include "media/call_handoff.hpp"
 #include "media/call_media.hpp"
 #include "media/image_sources.hpp"
@@ -43,6 +46,10 @@ using vesk_ui::Rect;
 enum class ComposerFocus : std::uint8_t { Main = 0, Thread = 1 };
 
 class ChatApp final : public vesk_ui::Widget {
+  using ImportQueue = std::pair<media::ImportSender, media::ImportReceiver>;
+  using PickerQueue = std::pair<media::PickerSender, media::PickerReceiver>;
+  ChatApp(ImportQueue imports, PickerQueue listings);
+
  public:
   ChatApp();
   ~ChatApp() override;
@@ -135,6 +142,27 @@ class ChatApp final : public vesk_ui::Widget {
   double scroll_offset = 0.0;
   double list_height = 0.0;
   vesk_ui::Point pointer_pos;  // logical pixels
+
+  // The floating panels: the emoji picker (for a message's reactions, or with no target for the
+  // composer in use), the edit history of a message, and the attachment picker with the two
+  // workers behind it. Each worker result carries the request number it was started under, so
+  // that one the window no longer waits for is recognised.
+  bool emoji_picker_open = false;
+  std::optional<std::string> emoji_target;
+  vesk_ui::Point emoji_anchor;
+  std::optional<std::string> history_target;
+  vesk_ui::Point history_anchor;
+  media::ImportSender import_sender;
+  media::ImportReceiver import_results;
+  media::PickerSender picker_sender;
+  media::PickerReceiver picker_results;
+  std::uint64_t import_counter = 0;
+  std::uint64_t picker_counter = 0;
+  std::optional<std::uint64_t> pending_picker;
+  std::optional<media::PendingImport> pending_import;
+  std::vector<media::PickerEntry> picker_entries;
+  bool picker_open = false;
+  std::optional<std::string> status_line;
 
   // Flags.
   ComposerFocus composer_focus = ComposerFocus::Main;

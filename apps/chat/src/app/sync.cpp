@@ -5,6 +5,7 @@
 #include "app/call_steps.hpp"
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
+#include "app/input/attachment_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "doc/people.hpp"
 #include "doc/repair.hpp"
@@ -55,6 +56,8 @@ void sync(ChatApp& app, crdt::Document& doc) {
     app.demo_repair_done = true;
   }
   publish_changed_share_state(app, doc);
+  receive_attachment_listing(app);
+  receive_imported_attachment(app, doc);
   refresh_view(app, doc);
   const bool workspace_changed = fall_back_to_first_workspace(app);
   close_vanished_thread(app);

@@ -1,6 +1,5 @@
 #include "app/input/activate_target.hpp"
 
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -8,10 +7,12 @@
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
+#include "app/input/attachment_commands.hpp"
 #include "app/input/call_commands.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
+#include "app/input/panel_commands.hpp"
 #include "common/permissions.hpp"
 
 namespace chat::app {
@@ -24,8 +25,8 @@ void toggle_pane(PaneAnimation& anim, bool compact) {
   anim.user_override = !pane_target(anim, compact);
 }
 
-// One handler per target, in the targets' order, found by overload: a target without one does
-// not compile.
+// One handler per target, found by overload (here and in the subsystems' command files): a target
+// without one does not compile.
 
 void perform(ChatApp& app, const hit::Inbox&, crdt::Document&) {
   app.inbox_view = true;
@@ -153,25 +154,13 @@ void perform(ChatApp& app, const hit::ToggleRightFlap&, crdt::Document&) {
 
 // Closes the first of what is open over the conversation.
 void perform(ChatApp& app, const hit::Dismiss&, crdt::Document&) {
+  if (close_open_panel(app)) return;
   if (app.compact_nav && app.nav_anim.user_override == true) {
     app.nav_anim.user_override = false;
   } else if (app.compact_details && app.details_anim.user_override == true) {
     app.details_anim.user_override = false;
   }
 }
-
-template <typename T, typename... Targets>
-concept OneOf = (std::is_same_v<T, Targets> || ...);
-
-// Targets whose subsystems the window does not have yet (the emoji and attachment pickers, the
-// edit history): activating one does only what every activation does. Each leaves this list
-// when its subsystem brings its handler.
-template <typename T>
-concept AwaitsItsSubsystem = OneOf<T, hit::AddReaction, hit::EditHistory, hit::EmojiChoice,
-                                   hit::ComposerEmoji, hit::Attach, hit::AttachPick>;
-
-template <AwaitsItsSubsystem T>
-void perform(ChatApp&, const T&, crdt::Document&) {}
 
 }  // namespace
 

@@ -29,7 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ProgramRun;
-using vesk_ui::testing::run_tool;
 using vesk_ui::testing::TempDir;
 using vesk_ui::testing::wait_until;
 using vesk_ui::testing::XClient;
@@ -113,14 +112,7 @@ class AttachFile : public ::testing::Test {
   const std::string& display() const { return server_->display(); }
 
   std::optional<Window> painted_window() {
-    std::optional<Window> found;
-    wait_until(
-        [&] {
-          auto r = run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display());
-          if (r.status == 0 && !r.out.empty()) found = std::stoul(r.out);
-          return found.has_value();
-        },
-        30s);
+    const std::optional<Window> found = testing::find_program_window(display(), 30s);
     if (!found) return std::nullopt;
     XClient x(display());
     if (!wait_until([&] { return x.pixel(*found, 640, 760).value_or(0) != 0; }, 30s)) {
@@ -130,10 +122,9 @@ class AttachFile : public ::testing::Test {
   }
 
   bool click(Window window, vesk_ui::Point at) {
-    return run_tool({"xdotool", "mousemove", "--window", std::to_string(window),
-                     std::to_string(int(at.x)), std::to_string(int(at.y)), "click", "1"},
-                    display(), 10s)
-               .status == 0;
+    return testing::xdotool(
+        display(), {"mousemove", "--window", std::to_string(window), std::to_string(int(at.x)),
+                    std::to_string(int(at.y)), "click", "1"});
   }
 
   std::unique_ptr<vesk_ui::testing::XvfbServer> server_;

@@ -18,6 +18,7 @@
 #include <vesk_ui/permission.hpp>
 #include <vesk_ui/text_input.hpp>
 #include <vesk_ui/tooltip_host.hpp>
+#include <vesk_ui/video_player.hpp>
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_view_records.hpp"
@@ -26,12 +27,17 @@
 #include "app/input_state.hpp"
 #include "app/pane_animation.hpp"
 #include "app/panes/context_menu_state.hpp"
+#include "audio/gst_runtime.hpp"
+#include "audio/pipeline_descriptions.hpp"
 #include "doc/records.hpp"
 #include "media/attachment_results.hpp"
 #include "media/attachment_workers.hpp"
+#include "media/call_handoff.hpp"
+#include "media/call_media.hpp"
 #include "media/image_sources.hpp"
 #include "media/local_call.hpp"
 #include "media/media_backend.hpp"
+#include "media/screen_share.hpp"
 
 namespace chat::app {
 
@@ -67,6 +73,7 @@ class ChatApp final : public vesk_ui::Widget {
   std::optional<Rect> popup_rect() const override;
   bool needs_animation_frame() const override;
   bool take_redraw_request() override;
+  bool call_active() const override;
   void handle_event(const vesk_ui::InputEvent& event, const vesk_ui::Modifiers& modifiers,
                     crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
                     bool& handled) override;
@@ -111,6 +118,17 @@ class ChatApp final : public vesk_ui::Widget {
   std::unique_ptr<media::MediaBackend> media_backend;
   // The call the local user takes part in.
   media::LocalCall call;
+  // The call's media: pipelines, codecs and what each sender sent (its `share_state_dirty` says
+  // the sharing state waits to be published); the camera preview; the chimes, whose GStreamer
+  // start happens here; the pipelines' launch texts; the screen share's request to the desktop;
+  // a call being handed over between surfaces, and a leave asked for from outside the window.
+  media::CallMedia media;
+  vesk_ui::VideoPlayer self_view;
+  audio::ChimeState chimes = audio::init_gstreamer();
+  audio::PipelineDescriptions pipelines = audio::default_pipeline_descriptions();
+  media::ScreenShareState screen_share;
+  media::CallHandoff handoff;
+  std::optional<std::string> pending_leave;
   vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
   vesk_ui::ActionHost actions;
   // Pictures of attachments and demo content, loaded in the background.

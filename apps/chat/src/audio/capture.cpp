@@ -2,10 +2,18 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <string_view>
+
 #include "audio/gst_runtime.hpp"
 
 namespace chat::audio {
 namespace {
+
+std::string_view factory_name(GstElement* element) {
+  GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+  const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+  return name ? name : "";
+}
 
 std::optional<CapturePipeline> with_sink(GstElementPtr parsed) {
   if (!parsed) return std::nullopt;
@@ -16,8 +24,12 @@ std::optional<CapturePipeline> with_sink(GstElementPtr parsed) {
 
 std::optional<CapturePipeline> launch_parsed(GstElementPtr parsed) {
   auto capture = with_sink(std::move(parsed));
-  // A pipeline that fails to start is stopped (set to NULL) as it goes.
+  // Going to READY lets the automatic sources choose their device without streaming yet. A
+  // pipeline that fails to start, or stands in for a missing device, is stopped (set to NULL)
+  // as it goes.
   if (!capture ||
+      gst_element_set_state(capture->pipeline(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE ||
+      auto_source_stands_in(capture->pipeline()) ||
       gst_element_set_state(capture->pipeline(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     return std::nullopt;
   }
@@ -48,6 +60,36 @@ bool maps_readable(GstSample* sample) {
 }
 
 }  // namespace
+
+// The automatic sources fall back to a test picture or to silence.
+bool auto_source_stands_in(GstElement* pipeline) {
+  for (const char* test_source : {"videotestsrc", "audiotestsrc"}) {
+    GstIteratorPtr it(gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), test_source));
+    GValue item = G_VALUE_INIT;
+    bool found = false;
+    for (bool more = true; more && !found;) {
+      switch (gst_iterator_next(it.get(), &item)) {
+        case GST_ITERATOR_OK: {
+          GstElementPtr parent(
+              GST_ELEMENT(gst_object_get_parent(GST_OBJECT(g_value_get_object(&item)))));
+          const std::string_view auto_name = factory_name(parent.get());
+          found = auto_name == "autovideosrc" || auto_name == "autoaudiosrc";
+          g_value_reset(&item);
+          break;
+        }
+        case GST_ITERATOR_RESYNC:
+          gst_iterator_resync(it.get());
+          break;
+        default:
+          more = false;
+          break;
+      }
+    }
+    g_value_unset(&item);
+    if (found) return true;
+  }
+  return false;
+}
 
 std::optional<CapturePipeline> launch_pipeline(const std::string& description) {
   if (!ensure_gstreamer()) return std::nullopt;

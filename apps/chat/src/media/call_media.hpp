@@ -20,6 +20,7 @@
 #include "audio/capture.hpp"
 #include "audio/playback.hpp"
 #include "audio/screen_capture.hpp"
+#include "media/device_retry.hpp"
 #include "media/media_frame.hpp"
 #include "media/screen_answer.hpp"
 
@@ -57,6 +58,10 @@ struct CallMedia {
   SenderMap<std::shared_ptr<const vesk_ui::Image>> screen_frames;
   // The sharing state changed and must be published on the next frame.
   bool share_state_dirty = false;
+  // When the microphone, the camera and the playback may be tried again after a failure.
+  DeviceRetry mic_retry;
+  DeviceRetry camera_retry;
+  DeviceRetry playback_retry;
 };
 
 inline constexpr std::uint32_t kCameraWidth = 640;

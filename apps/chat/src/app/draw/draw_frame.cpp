@@ -4,6 +4,7 @@
 
 #include <vesk_ui/surface.hpp>
 
+#include "app/draw/call_video.hpp"
 #include "app/draw/composer_geometry.hpp"
 #include "app/draw/composer_panel.hpp"
 #include "app/draw/conversation_header.hpp"
@@ -101,6 +102,7 @@ constexpr FrameStep kFrameSteps[] = {
     paint_navigation_pane,  // workspace rail, sidebar, identity bar
     paint_navigation_toggle,
     // the expanded call stage, or the docked call panel
+    paint_call_video,
     paint_context_menu,
     paint_emoji_picker,
     paint_edit_history,

@@ -20,6 +20,7 @@
 #include "doc/readers.hpp"
 #include "media/demo_pictures.hpp"
 #include "program_run.hpp"
+#include "program_window_test.hpp"
 #include "temp_dir.hpp"
 #include "vesk_ui/persist.hpp"
 #include "xvfb_support.hpp"
@@ -29,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ProgramRun;
-using vesk_ui::testing::run_tool;
 using vesk_ui::testing::TempDir;
 using vesk_ui::testing::wait_until;
 using vesk_ui::testing::XClient;
@@ -93,13 +93,11 @@ std::vector<SharedPicture> shared_pictures(const std::filesystem::path& data) {
   return out;
 }
 
-class AttachFile : public ::testing::Test {
+class AttachFile : public testing::ProgramWindowTest {
  protected:
   void SetUp() override {
-    if (!vesk_ui::testing::on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    server_ = std::make_unique<vesk_ui::testing::XvfbServer>("1280x800x24");
-    if (!server_->ok()) GTEST_SKIP() << "no virtual display: " << server_->problem();
-    ASSERT_FALSE(data_.path().empty());
+    ProgramWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_FALSE(files_.path().empty());
     write_magenta_png(files_.path() / "swatch.png");
     std::ofstream(files_.path() / "readme.txt") << "read me";
@@ -110,17 +108,8 @@ class AttachFile : public ::testing::Test {
             {"VESK_CHAT_ATTACH_DIR=" + files_.path().string(),
              "XDG_DATA_HOME=" + (data_.path() / "xdg").string()}};
   }
-  const std::string& display() const { return server_->display(); }
-
   std::optional<Window> painted_window() {
-    std::optional<Window> found;
-    wait_until(
-        [&] {
-          auto r = run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display());
-          if (r.status == 0 && !r.out.empty()) found = std::stoul(r.out);
-          return found.has_value();
-        },
-        30s);
+    const std::optional<Window> found = testing::find_program_window(display(), 30s);
     if (!found) return std::nullopt;
     XClient x(display());
     if (!wait_until([&] { return x.pixel(*found, 640, 760).value_or(0) != 0; }, 30s)) {
@@ -130,14 +119,11 @@ class AttachFile : public ::testing::Test {
   }
 
   bool click(Window window, vesk_ui::Point at) {
-    return run_tool({"xdotool", "mousemove", "--window", std::to_string(window),
-                     std::to_string(int(at.x)), std::to_string(int(at.y)), "click", "1"},
-                    display(), 10s)
-               .status == 0;
+    return testing::xdotool(
+        display(), {"mousemove", "--window", std::to_string(window), std::to_string(int(at.x)),
+                    std::to_string(int(at.y)), "click", "1"});
   }
 
-  std::unique_ptr<vesk_ui::testing::XvfbServer> server_;
-  TempDir data_;
   TempDir files_;
 };
 

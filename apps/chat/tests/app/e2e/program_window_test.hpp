@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "program_run.hpp"
 #include "temp_dir.hpp"
 #include "xvfb_support.hpp"
 
@@ -28,21 +30,10 @@ class ProgramWindowTest : public ::testing::Test {
 
   // The program's window once it exists, within 30 s.
   std::optional<Window> find_window() {
-    std::optional<Window> found;
-    vesk_ui::testing::wait_until(
-        [&] {
-          auto r =
-              vesk_ui::testing::run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display());
-          if (r.status == 0 && !r.out.empty()) found = std::stoul(r.out);
-          return found.has_value();
-        },
-        std::chrono::seconds(30));
-    return found;
+    return find_program_window(display(), std::chrono::seconds(30));
   }
-
   bool xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return vesk_ui::testing::run_tool(args, display(), std::chrono::seconds(10)).status == 0;
+    return testing::xdotool(display(), std::move(args));
   }
 
   std::unique_ptr<vesk_ui::testing::XvfbServer> server_;

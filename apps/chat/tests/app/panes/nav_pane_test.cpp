@@ -97,6 +97,15 @@ TEST(NavPane, IdentityBarHoldsDeafenThenMuteOnlyDuringACall) {
   EXPECT_LT(deafen.x1, mute.x0);
   EXPECT_DOUBLE_EQ(mute.x1, kRailWidth + kSidebarWidth - w.frame.theme().padding);
   EXPECT_GE(deafen.y0, 800 - identity_bar_height(w.frame.theme()));
+
+  // The buttons are the call's own controls: deafening also mutes, unmuting undeafens.
+  w.press(PointerButtonKind::Primary, DrawnWindow::middle(deafen));
+  EXPECT_TRUE(w.app->call.deafened);
+  EXPECT_TRUE(w.app->call.muted);
+  w.render();
+  w.press(PointerButtonKind::Primary, DrawnWindow::middle(w.regions_of<hit::CallMute>().at(0)));
+  EXPECT_FALSE(w.app->call.muted);
+  EXPECT_FALSE(w.app->call.deafened);
 }
 
 TEST(NavPane, RenameBoxHoldsTheKeyboardExactlyWhileItIsDrawn) {

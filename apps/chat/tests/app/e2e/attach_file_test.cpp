@@ -108,16 +108,6 @@ class AttachFile : public testing::ProgramWindowTest {
             {"VESK_CHAT_ATTACH_DIR=" + files_.path().string(),
              "XDG_DATA_HOME=" + (data_.path() / "xdg").string()}};
   }
-  std::optional<Window> painted_window() {
-    const std::optional<Window> found = testing::find_program_window(display(), 30s);
-    if (!found) return std::nullopt;
-    XClient x(display());
-    if (!wait_until([&] { return x.pixel(*found, 640, 760).value_or(0) != 0; }, 30s)) {
-      return std::nullopt;
-    }
-    return found;
-  }
-
   bool click(Window window, vesk_ui::Point at) {
     return testing::xdotool(
         display(), {"mousemove", "--window", std::to_string(window), std::to_string(int(at.x)),

@@ -32,6 +32,19 @@ class ProgramWindowTest : public ::testing::Test {
   std::optional<Window> find_window() {
     return find_program_window(display(), std::chrono::seconds(30));
   }
+  // The window once it has painted its first frame (the composer's bar along the bottom of the
+  // 1280 x 800 window; an unpainted window is black), within 30 s each.
+  std::optional<Window> painted_window() {
+    const std::optional<Window> found = find_window();
+    if (!found) return std::nullopt;
+    vesk_ui::testing::XClient x(display());
+    if (!vesk_ui::testing::wait_until([&] { return x.pixel(*found, 640, 760).value_or(0) != 0; },
+                                      std::chrono::seconds(30))) {
+      return std::nullopt;
+    }
+    return found;
+  }
+
   bool xdotool(std::vector<std::string> args) {
     return testing::xdotool(display(), std::move(args));
   }

@@ -65,14 +65,10 @@ TEST_F(SendAndRestart, TypedMessageSentWithEnterIsStoredAndSurvivesARestart) {
   {
     ProgramRun run(display(), data_.path());
     ASSERT_TRUE(run.started());
-    const std::optional<Window> window = find_window();
-    ASSERT_TRUE(window.has_value()) << "the window did not appear";
+    const std::optional<Window> window = painted_window();
+    ASSERT_TRUE(window.has_value()) << "the window did not appear or painted no frame";
     XClient x(display());
     ASSERT_TRUE(x.ok());
-    // The composer's bar lies along the bottom of the 1280 x 800 window; wait until it is
-    // painted (the unpainted window is black).
-    ASSERT_TRUE(wait_until([&] { return x.pixel(*window, 640, 760).value_or(0) != 0; }, 30s))
-        << "the window painted no frame";
     const vesk_ui::Point probe = send_button_probe();
     auto send_pixel = [&] {
       return x.pixel(*window, static_cast<int>(probe.x), static_cast<int>(probe.y));

@@ -114,12 +114,10 @@ TEST_F(SidebarMenuRename, RenameFromTheMenuThenOpenAnotherConversation) {
   {
     ProgramRun run(display(), data_.path());
     ASSERT_TRUE(run.started());
-    const std::optional<Window> window = find_window();
-    ASSERT_TRUE(window.has_value()) << "the window did not appear";
+    const std::optional<Window> window = painted_window();
+    ASSERT_TRUE(window.has_value()) << "the window did not appear or painted no frame";
     XClient x(display());
     ASSERT_TRUE(x.ok());
-    ASSERT_TRUE(wait_until([&] { return x.pixel(*window, 640, 760).value_or(0) != 0; }, 30s))
-        << "the window painted no frame";
     auto name_end_near = [&](double expected) {
       const std::optional<int> end = text_right_end(x, *window, g.beta);
       return end && std::abs(*end - expected) <= 3;

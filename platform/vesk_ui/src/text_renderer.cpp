@@ -111,6 +111,9 @@ std::shared_ptr<const TextLayout> TextRenderer::shape(std::string_view text, dou
                                                       std::optional<double> wrap_width) {
   size = sane_size(size);
   wrap_width = sane_width(wrap_width);
+  if (text.size() >= TextLayout::kShapedInRunsFrom && wrap_width) {
+    return shape_long(text, size, weight, *wrap_width);
+  }
   std::string& key = key_scratch_;
   key.clear();
   key.push_back('p');
@@ -125,6 +128,27 @@ std::shared_ptr<const TextLayout> TextRenderer::shape(std::string_view text, dou
   auto shaped = std::make_shared<const TextLayout>(std::move(layout), std::string(text));
   cache_.insert(key, shaped);
   return shaped;
+}
+
+std::shared_ptr<const TextLayout> TextRenderer::shape_long(std::string_view text, double size,
+                                                           int weight, double wrap_width) {
+  // Kept apart from the cache: a draft being typed is a new long text at every key, and each
+  // is laid out from the one before.
+  auto slot = std::find_if(recent_long_.begin(), recent_long_.end(), [&](const RecentLong& r) {
+    return r.size == size && r.weight == weight && r.wrap_width == wrap_width;
+  });
+  if (slot == recent_long_.end()) {
+    if (recent_long_.size() == kRecentLongTexts) recent_long_.erase(recent_long_.begin());
+    recent_long_.push_back({size, weight, wrap_width, nullptr});
+    slot = recent_long_.end() - 1;
+  } else {
+    std::rotate(slot, slot + 1, recent_long_.end());  // the most recent goes last
+    slot = recent_long_.end() - 1;
+  }
+  if (slot->layout && slot->layout->text() == text) return slot->layout;
+  PangoLayoutPtr settings = new_layout(size, weight, wrap_width);
+  slot->layout = TextLayout::relayout(slot->layout.get(), settings.get(), std::string(text));
+  return slot->layout;
 }
 
 TextMetrics TextRenderer::measure(std::string_view text, double size, int weight,
@@ -183,8 +207,7 @@ void TextRenderer::draw(Scene& scene, const Affine& t, const TextLayout& layout,
   if (layout.text().empty() || color.a <= 0) return;
   cairo_t* cr = scene.prepare(t.pre_translate(top_left.x, top_left.y));
   cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-  cairo_move_to(cr, 0, 0);
-  pango_cairo_show_layout(cr, layout.pango());
+  layout.paint(cr);
 }
 
 void TextRenderer::draw_rich(Scene& scene, const Affine& t, const RichTextLayout& layout,
@@ -192,8 +215,7 @@ void TextRenderer::draw_rich(Scene& scene, const Affine& t, const RichTextLayout
   if (layout.text().empty()) return;
   cairo_t* cr = scene.prepare(t.pre_translate(top_left.x, top_left.y));
   cairo_set_source_rgba(cr, default_color.r, default_color.g, default_color.b, default_color.a);
-  cairo_move_to(cr, 0, 0);
-  pango_cairo_show_layout(cr, layout.pango());
+  layout.paint(cr);
 }
 
 }  // namespace vesk_ui

@@ -164,8 +164,10 @@ TEST_F(X11ClipboardTest, WhatIsCopiedHereOthersPasteWhole) {
 
   const std::string large = text_of(1u << 20);
   here->set_text(large);
-  const std::optional<std::string> pasted_there = there->get_text();
-  ASSERT_TRUE(pasted_there);
+  // Taking the clipboard does not wait for the server: a paste right after may come first.
+  std::optional<std::string> pasted_there;
+  ASSERT_TRUE(testing::wait_until([&] { return (pasted_there = there->get_text()).has_value(); },
+                                  10s));
   EXPECT_TRUE(*pasted_there == large) << pasted_there->size() << " bytes";
   // Its own copy is answered without a trip through the server.
   EXPECT_TRUE(here->get_text() == large);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text_compare.hpp"
 #include "text_shaped_run.hpp"
 #include "vesk_ui/text_layout.hpp"
 
@@ -59,30 +60,6 @@ std::shared_ptr<const detail::ShapedRun> shape_stretch(PangoLayout* settings,
   return std::make_shared<const detail::ShapedRun>(std::move(layout));
 }
 
-// Compared a block at a time first: drafts are long and differ in a few bytes.
-constexpr std::size_t kCompareBlock = 256;
-
-std::size_t common_prefix(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  while (i + kCompareBlock <= n && std::memcmp(a.data() + i, b.data() + i, kCompareBlock) == 0) {
-    i += kCompareBlock;
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
-std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
-  std::size_t i = 0;
-  while (i + kCompareBlock <= limit &&
-         std::memcmp(a.data() + a.size() - i - kCompareBlock,
-                     b.data() + b.size() - i - kCompareBlock, kCompareBlock) == 0) {
-    i += kCompareBlock;
-  }
-  while (i < limit && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
-  return i;
-}
-
 }  // namespace
 
 std::shared_ptr<const TextLayout> TextLayout::relayout(const TextLayout* previous,
@@ -107,9 +84,9 @@ std::shared_ptr<const TextLayout> TextLayout::relayout(const TextLayout* previou
   std::size_t unchanged_from = t.size();  // the new text from here on is the old text's end
   std::ptrdiff_t moved = 0;               // by how many bytes that end moved
   if (old) {
-    const std::size_t prefix = common_prefix(old->text_, t);
+    const std::size_t prefix = detail::common_prefix(old->text_, t);
     const std::size_t suffix =
-        common_suffix(old->text_, t, std::min(old->text_.size(), t.size()) - prefix);
+        detail::common_suffix(old->text_, t, std::min(old->text_.size(), t.size()) - prefix);
     unchanged_from = t.size() - suffix;
     moved = static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(old->text_.size());
     const int edited = old->line_of(prefix);

@@ -108,6 +108,33 @@ TEST(LongText, EveryEditIsLaidOutAsOneShapingWouldLayItOut) {
   }
 }
 
+TEST(LongText, LongMessagesStayCachedAndAnEditedDraftReplacesItsOldSelf) {
+  std::mt19937 random(11);
+  TextRenderer renderer;
+  std::vector<std::string> messages;
+  std::vector<std::shared_ptr<const TextLayout>> shaped;
+  for (int i = 0; i < 12; ++i) {
+    messages.push_back(long_text(3000, random));
+    shaped.push_back(renderer.shape(messages.back(), 15, 0, 400.0));
+  }
+  // The next frame finds every one of them: none was lost to the others.
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(renderer.shape(messages[i], 15, 0, 400.0), shaped[i]);
+
+  const std::size_t cached = renderer.cache_size();
+  std::string draft = long_text(5000, random);
+  renderer.shape(draft, 15, 0, 400.0);
+  const std::string typed = "call the team at three ";
+  std::size_t caret = draft.size() / 2;
+  for (int key = 0; key < 50; ++key) {
+    draft.insert(caret++, 1, typed[key % typed.size()]);
+    auto layout = renderer.shape(draft, 15, 0, 400.0);
+    // A word pushed to the next line may push others on: a few lines, not the draft's 100.
+    EXPECT_LE(layout->lines_shaped_here(), 12) << layout->line_count() << " lines in all";
+  }
+  EXPECT_EQ(renderer.cache_size(), cached + 1) << "one draft, not one per key";
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(renderer.shape(messages[i], 15, 0, 400.0), shaped[i]);
+}
+
 TEST(LongText, ALongDraftTakesKeysAndKeepsItsCaretInView) {
   std::mt19937 random(7);
   TextInput input = TextInput::local();

@@ -9,14 +9,16 @@ set(VESK_SHARED_DATA "${CMAKE_SOURCE_DIR}/../shared/data" CACHE PATH "Benchmark 
 
 # vesk_test(NAME SOURCES... LIBS libs... [X_DISPLAY])
 # X_DISPLAY: the binary starts X servers and windows; such tests run one at a time, since X
-# servers started side by side under load sometimes take no clients.
+# servers started side by side under load sometimes take no clients, and each has a time limit
+# of its own: a window that never answers fails its test instead of holding up the whole run.
+set(VESK_X_TEST_TIMEOUT 120 CACHE STRING "Seconds a test that drives an X server may take")
 function(vesk_test name)
   cmake_parse_arguments(ARG "X_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   if(ARG_X_DISPLAY)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES RESOURCE_LOCK x_display)
+                         PROPERTIES RESOURCE_LOCK x_display TIMEOUT ${VESK_X_TEST_TIMEOUT})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()

@@ -15,10 +15,6 @@
 namespace p2p::detail {
 namespace {
 
-// Receive windows; credit is given back as the application reads, so a reader that stops reading
-// stops its sender instead of growing our buffers.
-constexpr std::uint64_t stream_window = RecvStream::max_read_size;
-constexpr std::uint64_t connection_window = 8u << 20;
 constexpr std::uint64_t max_streams_uni = 16;
 constexpr std::size_t max_vecs = 16;
 // The first probe timeout before any RTT sample; the default of 333 ms makes every loopback
@@ -164,12 +160,15 @@ void ConnectionCore::fill_settings(ngtcp2_settings& s, ngtcp2_transport_params& 
   s.handshake_timeout = to_ngtcp2(ep_.config().handshake_timeout);
   s.max_tx_udp_payload_size = max_udp_payload;
   s.no_pmtud = 1;
-  s.max_window = 2 * connection_window;
-  s.max_stream_window = 2 * stream_window;
+  // Credit is given back as the application reads, and the windows never grow: a reader that
+  // stops reading stops its sender instead of growing our buffers.
+  const EndpointConfig& config = ep_.config();
+  s.max_window = config.connection_receive_window;
+  s.max_stream_window = config.stream_receive_window;
   ngtcp2_transport_params_default(&p);
   p.initial_max_streams_uni = max_streams_uni;
-  p.initial_max_stream_data_uni = stream_window;
-  p.initial_max_data = connection_window;
+  p.initial_max_stream_data_uni = config.stream_receive_window;
+  p.initial_max_data = config.connection_receive_window;
   p.max_idle_timeout = to_ngtcp2(ep_.config().idle_timeout);
 }
 
@@ -249,8 +248,47 @@ bool ConnectionCore::accept_peer_key(const std::optional<EndpointId>& key) {
         "peer key " + key->to_hex() + " is not the dialled endpoint id " + expected_id_->to_hex()};
     return false;
   }
+  if (!client_ && !take_gate_slot(*key)) return false;
   peer_id_ = key;
   return true;
+}
+
+bool ConnectionCore::take_gate_slot(const EndpointId& key) {
+  // The dialler has proven its key and the protocol is chosen: both are known only now.
+  const std::string alpn = selected_alpn(tls_.get());
+  std::shared_ptr<ProtocolGate> gate;
+  if (const Acceptor* acceptor = ep_.acceptor()) {
+    if (auto it = acceptor->gates.find(alpn); it != acceptor->gates.end()) gate = it->second;
+  }
+  if (!gate) {
+    auth_error_ = Error{ErrorKind::protocol_refused, "not accepting connections for " + alpn};
+    return false;
+  }
+  const AcceptLimits& limits = gate->limits;
+  if (limits.peers && !limits.peers->admits(key)) {
+    auth_error_ = Error{ErrorKind::authentication,
+                        "peer key " + key.to_hex() + " is not admitted under " + alpn};
+    return false;
+  }
+  if (gate->open >= limits.max_connections) {
+    auth_error_ =
+        Error{ErrorKind::authentication,
+              "already " + std::to_string(limits.max_connections) + " connections under " + alpn};
+    return false;
+  }
+  gate_slot_.emplace(std::move(gate));
+  return true;
+}
+
+void ConnectionCore::count_handshake() {
+  counted_handshake_ = true;
+  ep_.handshake_started();
+}
+
+void ConnectionCore::handshake_over() {
+  if (!counted_handshake_) return;
+  counted_handshake_ = false;
+  ep_.handshake_ended();
 }
 
 // ---- input ----
@@ -489,6 +527,7 @@ void ConnectionCore::on_timer() {
 void ConnectionCore::established() {
   if (established_ || dead()) return;
   established_ = true;
+  handshake_over();
   auto self = shared_from_this();
   auto hold = std::make_shared<ConnectionHold>(ep_.shared_from_this(), self);
   hold->remote_id = *peer_id_;
@@ -523,6 +562,8 @@ void ConnectionCore::fail(Error error) {
   if (failure_) return;
   auto self = shared_from_this();
   failure_ = error;
+  handshake_over();
+  gate_slot_.reset();
   timer_.reset();
   armed_expiry_ = UINT64_MAX;
   for (auto& [id, st] : sends_) {
@@ -547,6 +588,8 @@ void ConnectionCore::fail(Error error) {
 void ConnectionCore::release_io() {
   auto self = shared_from_this();
   failure_ = Error{ErrorKind::closed, "runtime stopped"};
+  counted_handshake_ = false;
+  gate_slot_.reset();
   timer_.reset();
   // Parked completions own suspended tasks; destroying them ends those tasks.
   auto sends = std::move(sends_);

@@ -2,6 +2,7 @@
 // One QUIC connection: the ngtcp2 state machine, its TLS session, its streams and the operations
 // waiting on them. Every member is used on the owning endpoint's strand only.
 
+#include "protocol_gate.hpp"
 #include "stream_shared.hpp"
 #include "tls_identity.hpp"
 
@@ -92,6 +93,9 @@ class ConnectionCore final : public TlsPeer, public std::enable_shared_from_this
   void release_io();
 
   bool dead() const { return failure_.has_value(); }
+  // An incoming connection counts against the endpoint's handshakes in progress until its
+  // handshake is over.
+  void count_handshake();
   const std::vector<std::string>& cids() const { return cids_; }
 
   // TlsPeer
@@ -165,6 +169,10 @@ class ConnectionCore final : public TlsPeer, public std::enable_shared_from_this
   void extend_credit(std::int64_t id, std::uint64_t bytes);
   void serve_open_waiters();
   void established();  // handshake done on this side: hand over to router or dial group
+  // Server side: takes a place under the chosen protocol's limits for the dialler's key; false
+  // (with auth_error_ set) when the protocol does not admit it.
+  bool take_gate_slot(const EndpointId& key);
+  void handshake_over();
   void fail(Error error);
   Error error_from_read(int rv);
   Error peer_close_error() const;
@@ -188,6 +196,8 @@ class ConnectionCore final : public TlsPeer, public std::enable_shared_from_this
   bool established_ = false;
   std::vector<std::string> cids_;
   std::shared_ptr<DialGroup> group_;
+  std::optional<GateSlot> gate_slot_;
+  bool counted_handshake_ = false;
 
   std::optional<asio::steady_timer> timer_;
   std::uint64_t armed_expiry_ = UINT64_MAX;

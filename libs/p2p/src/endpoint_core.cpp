@@ -183,10 +183,12 @@ void EndpointCore::handle_datagram(const std::uint8_t* data, std::size_t size,
   }
   // Unknown connection: only an Initial may start one, and only while a router accepts.
   if (acceptor_ == nullptr || closed_ || !(data[0] & 0x80)) return;
+  if (handshakes_ >= config_.max_incoming_handshakes) return;
   ngtcp2_pkt_hd hd{};
   if (ngtcp2_accept(&hd, data, size) != 0) return;
   auto conn = ConnectionCore::make_server(*this, from, hd);
   if (!conn) return;
+  (*conn)->count_handshake();
   live_.push_back(*conn);
   (*conn)->on_packet(data, size, from);
 }

@@ -4,6 +4,7 @@
 // when a router accepts connections.
 
 #include "connection_core.hpp"
+#include "protocol_gate.hpp"
 #include "tls_identity.hpp"
 
 #include <p2p/detail/completion.hpp>
@@ -18,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,7 @@ constexpr std::size_t max_udp_payload = 1452;
 
 struct Acceptor {
   std::vector<std::string> alpns;
+  std::map<std::string, std::shared_ptr<ProtocolGate>> gates;
   std::function<void(Connection)> handle;
 };
 
@@ -75,6 +78,9 @@ class EndpointCore final : public IoOwner, public std::enable_shared_from_this<E
   // Flushes the connection after the current batch of work (coalesces many small writes).
   void flush_later(const std::shared_ptr<ConnectionCore>& conn);
 
+  void handshake_started() { ++handshakes_; }
+  void handshake_ended() { --handshakes_; }
+
   void add_cid(const std::string& cid, const std::shared_ptr<ConnectionCore>& conn);
   void remove_cid(const std::string& cid);
   void forget(const ConnectionCore& conn);
@@ -115,6 +121,7 @@ class EndpointCore final : public IoOwner, public std::enable_shared_from_this<E
   std::unordered_map<std::string, std::shared_ptr<ConnectionCore>> by_cid_;
   std::vector<std::shared_ptr<ConnectionCore>> live_;  // every connection not yet dead
   std::shared_ptr<const Acceptor> acceptor_;
+  std::size_t handshakes_ = 0;  // incoming connections in their handshake
 
   std::array<std::uint8_t, 65536> rbuf_{};
   asio::ip::udp::endpoint rfrom_;

@@ -154,7 +154,7 @@ RecvStream::~RecvStream() {
 
 Task<Result<Bytes>> RecvStream::read_exact(std::size_t n) {
   if (!hold_) return ready<Result<Bytes>>(moved_from());
-  if (n > max_read_size) {
+  if (n > std::min<std::uint64_t>(max_read_size, hold_->endpoint->config().stream_receive_window)) {
     return ready<Result<Bytes>>(
         Error{ErrorKind::io, "read of " + std::to_string(n) + " bytes exceeds the stream window"});
   }

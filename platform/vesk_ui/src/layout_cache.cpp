@@ -14,21 +14,30 @@ std::uint64_t hash_key(std::string_view key) {
 
 }  // namespace
 
-std::shared_ptr<const TextLayout> LayoutCache::find(std::string_view key) {
-  if (table_.empty()) return nullptr;
+std::optional<std::uint32_t> LayoutCache::index_of_key(std::string_view key) const {
+  if (table_.empty()) return std::nullopt;
   const std::uint64_t hash = hash_key(key);
   const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
   const std::size_t mask = table_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const std::uint64_t slot = table_[i];
-    if (slot == 0) return nullptr;
+    if (slot == 0) return std::nullopt;
     if ((slot & 0xFFFFFFFF00000000ull) != tag) continue;
-    Entry& e = entries_[index_of(slot)];
-    if (e.hash == hash && e.key == key) {
-      e.used = true;
-      return e.layout;
-    }
+    const Entry& e = entries_[index_of(slot)];
+    if (e.hash == hash && e.key == key) return index_of(slot);
   }
+}
+
+std::shared_ptr<const TextLayout> LayoutCache::find(std::string_view key) {
+  const std::optional<std::uint32_t> index = index_of_key(key);
+  if (!index) return nullptr;
+  Entry& e = entries_[*index];
+  e.used = true;
+  return e.layout;
+}
+
+void LayoutCache::erase(std::string_view key) {
+  if (const std::optional<std::uint32_t> index = index_of_key(key)) remove(*index);
 }
 
 void LayoutCache::insert(std::string_view key, std::shared_ptr<const TextLayout> layout) {
@@ -81,14 +90,19 @@ void LayoutCache::evict_one(std::uint32_t keep) {
       e.used = false;
       continue;
     }
-    erase_from_table(index);
-    bytes_ -= bytes_of(e);
-    --live_;
-    e.layout.reset();
-    e.key = std::string();
-    free_.push_back(index);
+    remove(index);
     return;
   }
+}
+
+void LayoutCache::remove(std::uint32_t index) {
+  Entry& e = entries_[index];
+  erase_from_table(index);
+  bytes_ -= bytes_of(e);
+  --live_;
+  e.layout.reset();
+  e.key = std::string();
+  free_.push_back(index);
 }
 
 // Removes the entry's slot and shifts later slots of the same probe run back, so that no

@@ -55,16 +55,14 @@ const TextLayout* TextInput::current_layout() {
   if (!layout_) return nullptr;
   std::string shown = display_text();
   int width = multiline_ ? static_cast<int>(wrap_width() * PANGO_SCALE) : -1;
-  if (layout_->text() == shown && pango_layout_get_width(layout_->pango()) == width) {
-    return layout_.get();
-  }
+  if (layout_->text() == shown && layout_->wrap_width_units() == width) return layout_.get();
   // Events can change the text between frames; reshape with the last frame's font settings so
-  // that a pointer press or an Up arrow right after typing sees the current lines.
-  PangoLayoutPtr copy(pango_layout_copy(layout_->pango()));
-  pango_layout_set_width(copy.get(), width);
-  if (multiline_) pango_layout_set_wrap(copy.get(), PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_text(copy.get(), shown.data(), static_cast<int>(shown.size()));
-  layout_ = std::make_shared<const TextLayout>(std::move(copy), std::move(shown));
+  // that a pointer press or an Up arrow right after typing sees the current lines. Only the
+  // lines around the change are shaped again.
+  PangoLayoutPtr settings = layout_->copy_settings();
+  pango_layout_set_width(settings.get(), width);
+  if (multiline_) pango_layout_set_wrap(settings.get(), PANGO_WRAP_WORD_CHAR);
+  layout_ = TextLayout::relayout(layout_.get(), settings.get(), std::move(shown));
   return layout_.get();
 }
 

@@ -1,5 +1,7 @@
 #include "vesk_ui/text_renderer.hpp"
 
+#include "text_compare.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,6 +64,12 @@ void add_color_attrs(PangoAttrList* list, Color c, bool background, std::size_t 
   }
 }
 
+// Bytes the two texts have in common at their start and at their end.
+std::size_t shared_ends(std::string_view a, std::string_view b) {
+  const std::size_t prefix = detail::common_prefix(a, b);
+  return prefix + detail::common_suffix(a, b, std::min(a.size(), b.size()) - prefix);
+}
+
 // Sizes come from layout arithmetic; keep them where Pango and FreeType work.
 double sane_size(double size) {
   constexpr double kLargest = 2048;
@@ -119,11 +127,44 @@ std::shared_ptr<const TextLayout> TextRenderer::shape(std::string_view text, dou
   append_raw(key, wrap_width && *wrap_width > 0 ? *wrap_width : -1.0);
   key.append(text);
   if (auto hit = cache_.find(key)) return hit;
+  if (text.size() >= TextLayout::kShapedInRunsFrom && wrap_width) {
+    return shape_long(text, size, weight, *wrap_width, key);
+  }
 
   PangoLayoutPtr layout = new_layout(size, weight, wrap_width);
   pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
   auto shaped = std::make_shared<const TextLayout>(std::move(layout), std::string(text));
   cache_.insert(key, shaped);
+  return shaped;
+}
+
+std::shared_ptr<const TextLayout> TextRenderer::shape_long(std::string_view text, double size,
+                                                           int weight, double wrap_width,
+                                                           const std::string& key) {
+  // A long text not shaped before is most often a draft that changed: laid out from the one
+  // it shares most with, it is reshaped only around the change, and the draft it replaces
+  // leaves the cache instead of filling it with one text per key.
+  RecentLong* base = nullptr;
+  std::size_t base_shares = 0;
+  for (RecentLong& r : recent_long_) {
+    if (r.size != size || r.weight != weight || r.wrap_width != wrap_width) continue;
+    const std::size_t shares = shared_ends(r.layout->text(), text);
+    if (shares > base_shares) base = &r, base_shares = shares;
+  }
+  const bool edit_of_base = base && base_shares * 2 >= text.size();
+  PangoLayoutPtr settings = new_layout(size, weight, wrap_width);
+  auto shaped = TextLayout::relayout(edit_of_base ? base->layout.get() : nullptr, settings.get(),
+                                     std::string(text));
+  cache_.insert(key, shaped);
+  if (edit_of_base) {
+    cache_.erase(base->key);
+  } else {
+    if (recent_long_.size() == kRecentLongTexts) recent_long_.erase(recent_long_.begin());
+    recent_long_.push_back({size, weight, wrap_width, nullptr, {}});
+    base = &recent_long_.back();
+  }
+  base->layout = shaped;
+  base->key = key;
   return shaped;
 }
 
@@ -183,8 +224,7 @@ void TextRenderer::draw(Scene& scene, const Affine& t, const TextLayout& layout,
   if (layout.text().empty() || color.a <= 0) return;
   cairo_t* cr = scene.prepare(t.pre_translate(top_left.x, top_left.y));
   cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-  cairo_move_to(cr, 0, 0);
-  pango_cairo_show_layout(cr, layout.pango());
+  layout.paint(cr);
 }
 
 void TextRenderer::draw_rich(Scene& scene, const Affine& t, const RichTextLayout& layout,
@@ -192,8 +232,7 @@ void TextRenderer::draw_rich(Scene& scene, const Affine& t, const RichTextLayout
   if (layout.text().empty()) return;
   cairo_t* cr = scene.prepare(t.pre_translate(top_left.x, top_left.y));
   cairo_set_source_rgba(cr, default_color.r, default_color.g, default_color.b, default_color.a);
-  cairo_move_to(cr, 0, 0);
-  pango_cairo_show_layout(cr, layout.pango());
+  layout.paint(cr);
 }
 
 }  // namespace vesk_ui

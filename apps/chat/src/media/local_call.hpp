@@ -77,7 +77,8 @@ void publish_call_state(const LocalCall& call, CallContext& ctx);
 // SetScreenShare with the sharing flag; nothing out of a call.
 void publish_screen_share_state(const LocalCall& call, CallContext& ctx);
 
-// Hands every other participant's ticket to the backend and subscribes to their microphone.
+// Hands every other participant's ticket to the backend and subscribes to their microphone;
+// a networked backend answers connections only from these participants (nobody out of a call).
 // Gives the call's participants as the document lists them (none out of a call).
 std::vector<doc::CallParticipant> connect_call_peers(const LocalCall& call, CallContext& ctx);
 

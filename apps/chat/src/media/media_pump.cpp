@@ -234,6 +234,7 @@ void run_call_media(LocalCall& call, CallMedia& media, CallContext& ctx,
                     vesk_callstream::Clock::time_point now) {
   if (!call.in_call) {
     end_call_media(media, ctx.self_view);
+    connect_call_peers(call, ctx);  // answers nobody any more
     return;
   }
   const auto participants = connect_call_peers(call, ctx);

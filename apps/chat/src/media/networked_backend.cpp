@@ -15,14 +15,19 @@ struct BoundEndpoint {
   std::string ticket;
 };
 
-p2p::Task<std::optional<BoundEndpoint>> bind_media_endpoint(p2p::EndpointConfig config,
-                                                            p2p::Sender<MediaFrame> incoming) {
+p2p::Task<std::optional<BoundEndpoint>> bind_media_endpoint(
+    p2p::EndpointConfig config, p2p::Sender<MediaFrame> incoming,
+    std::shared_ptr<const CallPeerKeys> call_keys) {
   auto endpoint = co_await p2p::Endpoint::bind(config);
   if (!endpoint) co_return std::nullopt;
-  auto router =
-      p2p::Router::builder(*endpoint)
-          .accept(std::string(kMediaProtocol), std::make_shared<MediaProtocol>(std::move(incoming)))
-          .spawn();
+  p2p::AcceptLimits limits;
+  limits.peers = call_keys;
+  limits.max_connections = kMaxMediaConnections;
+  auto router = p2p::Router::builder(*endpoint)
+                    .accept(std::string(kMediaProtocol),
+                            std::make_shared<MediaProtocol>(std::move(incoming), call_keys),
+                            std::move(limits))
+                    .spawn();
   if (!router) co_return std::nullopt;
   std::string ticket;
   ticket.reserve(128);
@@ -37,21 +42,26 @@ std::unique_ptr<NetworkedMediaBackend> NetworkedMediaBackend::create(p2p::Endpoi
   if (!started) return nullptr;
   std::shared_ptr<p2p::Runtime> runtime(std::move(*started));
   auto [sender, receiver] = p2p::bounded_queue<MediaFrame>(kMediaQueueCapacity);
-  auto bound = runtime->block_on(bind_media_endpoint(config, std::move(sender)));
+  config.stream_receive_window = kMediaReceiveWindow;
+  config.connection_receive_window = kMediaReceiveWindow;
+  auto call_keys = std::make_shared<CallPeerKeys>();
+  auto bound = runtime->block_on(bind_media_endpoint(config, std::move(sender), call_keys));
   if (!bound) return nullptr;
   return std::unique_ptr<NetworkedMediaBackend>(new NetworkedMediaBackend(
       std::move(runtime), std::move(bound->endpoint), std::move(bound->router),
-      std::move(bound->ticket), std::move(receiver)));
+      std::move(bound->ticket), std::move(receiver), std::move(call_keys)));
 }
 
 NetworkedMediaBackend::NetworkedMediaBackend(std::shared_ptr<p2p::Runtime> runtime,
                                              p2p::Endpoint endpoint, p2p::Router router,
-                                             std::string ticket, p2p::Receiver<MediaFrame> incoming)
+                                             std::string ticket, p2p::Receiver<MediaFrame> incoming,
+                                             std::shared_ptr<CallPeerKeys> call_keys)
     : runtime_(std::move(runtime)),
       endpoint_(std::move(endpoint)),
       router_(std::move(router)),
       local_ticket_(std::move(ticket)),
-      incoming_(std::move(incoming)) {}
+      incoming_(std::move(incoming)),
+      call_keys_(std::move(call_keys)) {}
 
 NetworkedMediaBackend::~NetworkedMediaBackend() {
   runtime_.reset();
@@ -72,6 +82,18 @@ bool NetworkedMediaBackend::connect_peer(std::string_view ticket) {
   runtime_->spawn(run_media_sender(*endpoint_, std::move(*addr), std::move(receiver)));
   peers_.emplace(key, std::move(sender));
   return true;
+}
+
+void NetworkedMediaBackend::set_call_peers(std::span<const CallPeer> peers) {
+  std::vector<std::pair<p2p::EndpointId, std::string>> senders;
+  senders.reserve(peers.size());
+  for (const CallPeer& peer : peers) {
+    if (peer.ticket == local_ticket_) continue;
+    auto addr = p2p::EndpointAddr::from_json(peer.ticket);
+    if (!addr) continue;
+    senders.emplace_back(addr->id, peer.user_id);
+  }
+  call_keys_->replace(std::move(senders));
 }
 
 bool NetworkedMediaBackend::send_frame(MediaFrame frame) {

@@ -11,11 +11,27 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <unordered_map>
 
 #include "media/media_backend.hpp"
 
 namespace chat::media {
+
+class CallPeerKeys;
+
+// A participant of a call the local user is in: who it is and the ticket it published.
+struct CallPeer {
+  std::string user_id;
+  std::string ticket;
+};
+
+// At most this many peers send to us at once.
+inline constexpr std::size_t kMaxMediaConnections = 32;
+// What one peer can have in flight towards us: one frame of the largest size, its length and
+// the credit not yet given back. It bounds what a connection holds in memory.
+inline constexpr std::uint64_t kMediaReceiveWindow = 2621440;  // 2.5 MiB
 
 class NetworkedMediaBackend final : public MediaBackend {
  public:
@@ -35,6 +51,14 @@ class NetworkedMediaBackend final : public MediaBackend {
   bool send_frame(MediaFrame frame) override;
   std::vector<MediaFrame> poll_frames() override;
 
+  // The participants of the calls the local user is in: only their keys are answered (no
+  // other key gets through the handshake), at most kMaxMediaConnections at once, and a frame is
+  // taken only when it carries the user id of the participant whose key it came under.
+  // Replaces the previous participants; connections of keys no longer among them are closed at
+  // their next frame. Until the first call nobody is answered. Tickets that do not parse, and
+  // the own ticket, are skipped.
+  void set_call_peers(std::span<const CallPeer> peers);
+
   // Remote tickets with a connection task that has not been found ended yet.
   std::size_t peer_count() const { return peers_.size(); }
 
@@ -42,7 +66,8 @@ class NetworkedMediaBackend final : public MediaBackend {
 
  private:
   NetworkedMediaBackend(std::shared_ptr<p2p::Runtime> runtime, p2p::Endpoint endpoint,
-                        p2p::Router router, std::string ticket, p2p::Receiver<MediaFrame> incoming);
+                        p2p::Router router, std::string ticket, p2p::Receiver<MediaFrame> incoming,
+                        std::shared_ptr<CallPeerKeys> call_keys);
 
   // Released in this order, the runtime first, so no task runs while the rest goes.
   std::shared_ptr<p2p::Runtime> runtime_;
@@ -52,6 +77,7 @@ class NetworkedMediaBackend final : public MediaBackend {
   std::optional<p2p::Receiver<MediaFrame>> incoming_;
   std::unordered_map<std::string, p2p::Sender<SharedBytes>> peers_;
   MediaBookkeeping bookkeeping_;
+  std::shared_ptr<CallPeerKeys> call_keys_;
 };
 
 // The networked backend where a desktop session is present (DBUS_SESSION_BUS_ADDRESS or

@@ -35,6 +35,12 @@ MediaFrame frame_from(std::string sender, std::uint64_t sequence) {
           .kind = MediaKind::Camera};
 }
 
+// `sink` answers `source`, whose frames carry `user`.
+void admit(NetworkedMediaBackend& sink, const std::string& user, NetworkedMediaBackend& source) {
+  const CallPeer peer{user, *source.local_ticket()};
+  sink.set_call_peers(std::span(&peer, 1));
+}
+
 // Polls until a frame of the wanted sender arrives, sending more from `source` meanwhile
 // (a connection needs a moment to come up). Bounded in time.
 std::optional<MediaFrame> exchange(NetworkedMediaBackend& source, const std::string& sender,
@@ -75,6 +81,8 @@ TEST(NetworkedBackend, FramesTravelBothWays) {
   auto a = loopback_backend();
   auto b = loopback_backend();
   ASSERT_TRUE(a && b);
+  admit(*b, "u_a", *a);
+  admit(*a, "u_b", *b);
   ASSERT_TRUE(a->connect_peer(*b->local_ticket()));
   ASSERT_TRUE(b->connect_peer(*a->local_ticket()));
 
@@ -117,12 +125,14 @@ TEST(NetworkedBackend, RestartedPeerIsReachedUnderItsNewTicket) {
   auto a = loopback_backend();
   auto b = loopback_backend();
   ASSERT_TRUE(a && b);
+  admit(*b, "u_a", *a);
   ASSERT_TRUE(a->connect_peer(*b->local_ticket()));
   ASSERT_TRUE(exchange(*a, "u_a", *b));
 
   b.reset();  // the peer quits; its connection goes silent
   auto b2 = loopback_backend();
   ASSERT_TRUE(b2);
+  admit(*b2, "u_a", *a);
   ASSERT_TRUE(a->connect_peer(*b2->local_ticket()));
   EXPECT_EQ(a->peer_count(), 2u);
   ASSERT_TRUE(exchange(*a, "u_a", *b2));
@@ -140,6 +150,7 @@ TEST(NetworkedBackend, PollTakesAtMostSixtyFour) {
   auto a = loopback_backend();
   auto b = loopback_backend();
   ASSERT_TRUE(a && b);
+  admit(*b, "u_a", *a);
   ASSERT_TRUE(a->connect_peer(*b->local_ticket()));
   ASSERT_TRUE(exchange(*a, "u_a", *b));  // the connection is up
   for (std::uint64_t i = 0; i < 100; ++i) a->send_frame(frame_from("u_a", 1000 + i));
@@ -153,6 +164,69 @@ TEST(NetworkedBackend, PollTakesAtMostSixtyFour) {
     for (const auto& f : batch) seen += f.sequence >= 1000 ? 1 : 0;
   }
   EXPECT_EQ(seen, 100u);
+}
+
+// Sends from `source` until its connection task to its one peer has ended (the peer refused or
+// closed it), bounded in time.
+bool sends_until_dropped(NetworkedMediaBackend& source, const std::string& sender) {
+  const auto deadline = std::chrono::steady_clock::now() + 8s;
+  std::uint64_t sequence = 0;
+  while (source.peer_count() > 0 && std::chrono::steady_clock::now() < deadline) {
+    source.send_frame(frame_from(sender, ++sequence));
+    std::this_thread::sleep_for(10ms);
+  }
+  return source.peer_count() == 0;
+}
+
+TEST(NetworkedBackend, OnlyTheKeysOfCallParticipantsAreAnswered) {
+  auto a = loopback_backend();
+  auto b = loopback_backend();
+  auto c = loopback_backend();
+  ASSERT_TRUE(a && b && c);
+  admit(*b, "u_c", *c);  // a is in no call with b
+  ASSERT_TRUE(a->connect_peer(*b->local_ticket()));
+  EXPECT_TRUE(sends_until_dropped(*a, "u_a")) << "the handshake was not refused";
+  EXPECT_TRUE(b->poll_frames().empty());
+
+  // Once a joins the call it is answered.
+  const CallPeer both[] = {{"u_c", *c->local_ticket()}, {"u_a", *a->local_ticket()}};
+  b->set_call_peers(both);
+  ASSERT_TRUE(a->connect_peer(*b->local_ticket()));
+  EXPECT_TRUE(exchange(*a, "u_a", *b));
+}
+
+TEST(NetworkedBackend, NobodySpeaksForAnotherParticipant) {
+  auto a = loopback_backend();
+  auto b = loopback_backend();
+  ASSERT_TRUE(a && b);
+  const CallPeer call[] = {{"u_a", *a->local_ticket()}, {"u_c", "a ticket of u_c"}};
+  b->set_call_peers(call);
+  ASSERT_TRUE(a->connect_peer(*b->local_ticket()));
+  ASSERT_TRUE(exchange(*a, "u_a", *b));  // the connection is up
+
+  // a sends as itself and, in between, as u_c and as somebody in no call.
+  std::size_t own = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  std::uint64_t sequence = 0;
+  while (own < 50 && std::chrono::steady_clock::now() < deadline) {
+    for (const char* sender : {"u_c", "u_a", "u_nobody"}) {
+      a->send_frame(frame_from(sender, ++sequence));
+    }
+    for (const MediaFrame& frame : b->poll_frames()) {
+      ASSERT_EQ(frame.sender, "u_a") << "a frame spoke for another participant";
+      ++own;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_GE(own, 50u);
+
+  // a leaves the call: its connection is closed at its next frame and nothing more arrives.
+  b->set_call_peers({});
+  EXPECT_TRUE(sends_until_dropped(*a, "u_a"));
+  b->poll_frames();
+  a->send_frame(frame_from("u_a", ++sequence));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(b->poll_frames().empty());
 }
 
 }  // namespace

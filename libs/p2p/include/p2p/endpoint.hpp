@@ -54,6 +54,14 @@ struct EndpointConfig {
   // The endpoint's Ed25519 secret key as PKCS#8 PEM text (see generate_secret_key_pem), for an
   // endpoint that keeps its id across runs; empty: a fresh key.
   std::string secret_key_pem;
+  // Bytes a peer may send ahead of what we have read, on one stream and on one connection in
+  // all: what one connection can make us hold in memory. A single read cannot exceed the
+  // stream's.
+  std::uint64_t stream_receive_window = 4u << 20;
+  std::uint64_t connection_receive_window = 8u << 20;
+  // Incoming connections still in their handshake, at most; the Initial packets of more are
+  // dropped (their diallers retry until their handshake timeout).
+  std::size_t max_incoming_handshakes = 64;
 };
 
 // A new Ed25519 secret key as PKCS#8 PEM text, to keep (privately) and bind with later.
@@ -94,11 +102,13 @@ class RecvStream {
   RecvStream& operator=(RecvStream&&) noexcept = default;
   ~RecvStream();  // asks the peer to stop sending if the stream has not ended
 
-  // The largest read: the receive window of a stream, which a single read cannot exceed since
-  // credit goes back to the sender only as bytes are read.
+  // The largest read: a single read cannot exceed the receive window of a stream, since credit
+  // goes back to the sender only as bytes are read. A smaller stream_receive_window of the
+  // endpoint lowers it.
   static constexpr std::size_t max_read_size = 4u << 20;
 
-  // Gives exactly `n` bytes (at most max_read_size; more is an ErrorKind::io error at once).
+  // Gives exactly `n` bytes (at most max_read_size and the endpoint's stream window; more is an
+  // ErrorKind::io error at once).
   // Fails with ErrorKind::stream_finished when the stream ends first
   // (the bytes before the end are not given), or when the stream or connection fails. Bytes
   // that arrived before a failure are still given. Await every read before starting the next:

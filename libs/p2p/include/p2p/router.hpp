@@ -6,7 +6,9 @@
 #include <p2p/result.hpp>
 #include <p2p/runtime.hpp>
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,38 @@ class ProtocolHandler {
   virtual Task<Result<void>> accept(Connection connection) = 0;
 };
 
+// Which peers one protocol answers. Asked during every handshake of that protocol, on the
+// endpoint's strand, once the dialler has proven its key: it must answer at once and may be
+// changed meanwhile from any thread.
+class PeerFilter {
+ public:
+  virtual ~PeerFilter() = default;
+  virtual bool admits(const EndpointId& peer) const = 0;
+};
+
+// A PeerFilter that admits the keys it was given. Thread-safe.
+class PeerAllowList final : public PeerFilter {
+ public:
+  bool admits(const EndpointId& peer) const override;
+  void allow(const EndpointId& peer);
+  void forbid(const EndpointId& peer);
+  // Admits exactly `peers` from now on.
+  void replace(std::vector<EndpointId> peers);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<EndpointId> peers_;
+};
+
+// What one protocol takes in. A handshake that would go beyond it fails (the dialler sees an
+// authentication error), before the handler hears of it.
+struct AcceptLimits {
+  // Peers answered; none answers every key (for a protocol that checks its peers itself).
+  std::shared_ptr<const PeerFilter> peers;
+  // Connections of this protocol open at once, counted from the check of the dialler's key.
+  std::size_t max_connections = 32;
+};
+
 namespace detail {
 struct RouterState;
 }
@@ -29,8 +63,10 @@ class Router {
  public:
   class Builder {
    public:
-    // Registers `handler` for `alpn` (1 to 255 bytes); a later registration of the same ALPN wins.
-    Builder& accept(std::string alpn, std::shared_ptr<ProtocolHandler> handler);
+    // Registers `handler` for `alpn` (1 to 255 bytes) with its limits; a later registration of
+    // the same ALPN wins.
+    Builder& accept(std::string alpn, std::shared_ptr<ProtocolHandler> handler,
+                    AcceptLimits limits = {});
     // Starts accepting. Fails when no protocol is registered or an ALPN is empty or too long.
     Result<Router> spawn();
 
@@ -38,7 +74,12 @@ class Router {
     friend class Router;
     explicit Builder(Endpoint endpoint) : endpoint_(std::move(endpoint)) {}
     Endpoint endpoint_;
-    std::vector<std::pair<std::string, std::shared_ptr<ProtocolHandler>>> protocols_;
+    struct Protocol {
+      std::string alpn;
+      std::shared_ptr<ProtocolHandler> handler;
+      AcceptLimits limits;
+    };
+    std::vector<Protocol> protocols_;
   };
 
   static Builder builder(Endpoint endpoint) { return Builder(std::move(endpoint)); }

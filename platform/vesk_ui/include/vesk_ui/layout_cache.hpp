@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ class LayoutCache {
   std::shared_ptr<const TextLayout> find(std::string_view key);
   // `key` must not be present. Evicts down to the bounds, but never the entry just added.
   void insert(std::string_view key, std::shared_ptr<const TextLayout> layout);
+  // Drops the entry, when there is one.
+  void erase(std::string_view key);
   std::size_t size() const { return live_; }
 
  private:
@@ -43,6 +46,8 @@ class LayoutCache {
   }
   static std::uint64_t bytes_of(const Entry& e) { return e.key.size() + e.layout->approx_bytes(); }
 
+  std::optional<std::uint32_t> index_of_key(std::string_view key) const;
+  void remove(std::uint32_t index);
   void place(std::uint32_t index);
   void grow();
   void evict_one(std::uint32_t keep);

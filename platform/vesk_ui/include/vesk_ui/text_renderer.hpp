@@ -44,7 +44,9 @@ struct TextRendererOptions {
 // Text through Pango at absolute pixel sizes. Weights: 0 regular, 1 medium, 2 semibold,
 // 3 bold. Shaped layouts are kept in a bounded cache keyed by text, size, weight and wrap
 // width that evicts the least recently used (approximately), so the rows of one frame and of
-// the next are shaped once.
+// the next are shaped once. A long wrapped text is laid out from a recent long text of the
+// same size, weight and wrap width that it is an edit of (TextLayout::relayout): editing a long
+// draft reshapes only the lines around the edit, and the draft it replaced leaves the cache.
 class TextRenderer {
  public:
   explicit TextRenderer(TextRendererOptions options = {});
@@ -71,6 +73,19 @@ class TextRenderer {
 
  private:
   PangoLayoutPtr new_layout(double size, int weight, std::optional<double> wrap_width);
+  // A long wrapped text that missed the cache, whose key is `key`.
+  std::shared_ptr<const TextLayout> shape_long(std::string_view text, double size, int weight,
+                                               double wrap_width, const std::string& key);
+
+  // A long text shaped lately, that the next long text may be an edit of.
+  struct RecentLong {
+    double size;
+    int weight;
+    double wrap_width;
+    std::shared_ptr<const TextLayout> layout;
+    std::string key;
+  };
+  static constexpr std::size_t kRecentLongTexts = 8;
 
   TextRendererOptions options_;
   std::unique_ptr<PangoFontMap, GObjectDeleter> font_map_;
@@ -78,6 +93,7 @@ class TextRenderer {
   detail::LayoutCache cache_;
   // Where each call builds its lookup key: a hit, the usual case, then allocates nothing.
   std::string key_scratch_;
+  std::vector<RecentLong> recent_long_;  // least recently used first
 };
 
 int pango_weight_for(int weight);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,11 +64,11 @@ std::optional<std::string> DocumentStore::File::replace(std::span<const std::uin
 }
 
 std::optional<std::string> DocumentStore::File::truncate(std::uint64_t length, bool durable) {
+  length_ = length;
   if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0 ||
       (durable && ::fdatasync(fd_.get()) != 0)) {
     return errno_text(errno);
   }
-  length_ = length;
   return std::nullopt;
 }
 
@@ -95,16 +96,27 @@ std::optional<UniqueFd> write_new_file(const std::filesystem::path& path,
   return fd;
 }
 
-std::optional<std::vector<std::uint8_t>> read_all(int fd, std::string& error) {
+std::optional<std::vector<std::uint8_t>> read_all(int fd, std::uint64_t limit, std::string& error) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     error = errno_text(errno);
     return std::nullopt;
   }
+  if (static_cast<std::uint64_t>(info.st_size) > limit) {
+    error = "it is larger than " + std::to_string(limit) + " bytes";
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
   while (true) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // grew since the stat
+    if (done == bytes.size()) {
+      // Grew since the stat.
+      if (bytes.size() > limit) {
+        error = "it grew beyond " + std::to_string(limit) + " bytes while it was read";
+        return std::nullopt;
+      }
+      bytes.resize(std::min<std::uint64_t>(bytes.size() + 4096, limit + 1));
+    }
     const ssize_t n =
         ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;

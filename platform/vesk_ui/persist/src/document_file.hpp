@@ -29,7 +29,8 @@ class DocumentStore::File {
   std::optional<std::string> append(std::span<const std::uint8_t> bytes, bool durable);
   // Replaces the whole file by write-then-rename and keeps the lock on the new file.
   std::optional<std::string> replace(std::span<const std::uint8_t> bytes, bool durable);
-  // Cuts the file to `length` bytes.
+  // Cuts the file to `length` bytes. Appends go there from now on even when cutting fails:
+  // they write over what is left beyond it.
   std::optional<std::string> truncate(std::uint64_t length, bool durable);
 
  private:
@@ -48,8 +49,8 @@ std::optional<UniqueFd> write_new_file(const std::filesystem::path& path,
 // Flushes a directory entry change (a rename, a new file) to disk.
 void sync_parent_directory(const std::filesystem::path& path);
 
-// Reads all of an open file.
-std::optional<std::vector<std::uint8_t>> read_all(int fd, std::string& error);
+// Reads all of an open file, refusing one that is (or grows while read) longer than `limit`.
+std::optional<std::vector<std::uint8_t>> read_all(int fd, std::uint64_t limit, std::string& error);
 
 // Moves the file to "<name>.corrupt-<unix time>" (with "-<n>" added when that name is taken;
 // an existing file is never replaced). Gives the new name.

@@ -200,6 +200,52 @@ TEST(DocumentStore, AWholeSaveCutShortIsKeptBeside) {
   EXPECT_EQ(store.document().length(crdt::ROOT), 0u);
 }
 
+// Files written before chunks were framed: the document library's save and the chunks appended
+// after it, as they are.
+TEST(DocumentStore, FilesOfTheEarlierLayoutStillOpen) {
+  struct Case {
+    const char* label;
+    bool damage_a_middle_chunk;
+  };
+  const Case cases[] = {{"intact", false}, {"a chunk in the middle damaged", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const auto path = dir.path() / "workspace.automerge";
+    crdt::Document old(actor());
+    for (int i = 0; i < 10; ++i) write_change(old, i);
+    std::vector<std::uint8_t> bytes = old.save();
+    std::size_t middle = 0;
+    for (int i = 10; i < 30; ++i) {
+      write_change(old, i);
+      if (i == 20) middle = bytes.size();
+      const crdt::Bytes chunk = old.save_incremental();
+      bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    }
+    if (c.damage_a_middle_chunk) bytes[middle + 20] ^= 0x55;
+    write_bytes(path, bytes);
+    crdt::Document peer = old.fork();
+
+    {
+      DocumentStore store = open_migrating(actor(), {}, path);
+      for (int i = 0; i < 20; ++i) EXPECT_EQ(read_change(store.document(), i), i);
+      // The chunks after the damaged one build on it: they wait for it.
+      EXPECT_EQ(read_change(store.document(), 25).has_value(), !c.damage_a_middle_chunk);
+      EXPECT_EQ(store.status().kept_aside.has_value(), c.damage_a_middle_chunk);
+      EXPECT_EQ(store.document().missing_deps().size(), c.damage_a_middle_chunk ? 1u : 0u);
+      write_change(store.document(), 30);
+      ASSERT_FALSE(store.persist().has_value());
+      if (c.damage_a_middle_chunk) {
+        ASSERT_TRUE(store.document().apply_changes(peer.get_changes({})).ok());
+        ASSERT_FALSE(store.persist().has_value());
+      }
+    }
+    DocumentStore reopened = open_migrating(actor(), {}, path);
+    for (int i = 0; i <= 30; ++i) EXPECT_EQ(read_change(reopened.document(), i), i) << i;
+    EXPECT_EQ(reopened.status(), StoreStatus{});
+  }
+}
+
 TEST(DocumentStore, AnEmptyFileIsANewDocument) {
   TempDir dir;
   const auto path = dir.path() / "workspace.automerge";

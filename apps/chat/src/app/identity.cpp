@@ -22,25 +22,12 @@
 #include "app/white_space.hpp"
 #include "common/random_id.hpp"
 #include "vesk_ui/avatar.hpp"
+#include "vesk_ui/fnv.hpp"
 
 namespace chat::app {
 namespace {
 
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
-
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) {
-  std::uint64_t hash = kFnvOffsetBasis;
-  for (std::uint8_t b : bytes) {
-    hash ^= b;
-    hash *= kFnvPrime;
-  }
-  return hash;
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using vesk_ui::fnv1a64;
 
 std::string hex64(std::uint64_t value) {
   std::array<std::uint8_t, 8> big_endian{};
@@ -171,7 +158,7 @@ std::string derived_id(const IdentitySources& sources) {
   }
   const std::string seed = user + "@" + host;
   if (seed == "@") return new_prefixed_id("u_");
-  return "u_" + hex64(fnv1a64(bytes_of(seed)));
+  return "u_" + hex64(fnv1a64(seed));
 }
 
 LocalPerson person_with_id(std::string id) {
@@ -198,11 +185,11 @@ std::string initials_of(std::string_view name) {
 }
 
 std::uint64_t color_index(std::span<const std::uint8_t> bytes) {
-  return fnv1a64(bytes) % 8;
+  return color_index(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::uint64_t color_index(std::string_view bytes) {
-  return color_index(bytes_of(bytes));
+  return fnv1a64(bytes) % 8;
 }
 
 LocalPerson load_local_identity() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "vesk_ui/command_surface.hpp"
 #include "vesk_ui/launch_frame.hpp"
 #include "vesk_ui/sdl_clipboard.hpp"
 #include "vesk_ui/sdl_input.hpp"
@@ -150,7 +151,8 @@ class WindowLoop {
         doc_(doc),
         persist_(persist),
         run_(run),
-        heads_(doc.get_heads()) {}
+        heads_(doc.get_heads()),
+        surface_(settings.action_registry ? *settings.action_registry : no_actions_) {}
 
   void run() {
     Clock::time_point last_frame = Clock::now() - settings_.idle_interval;
@@ -217,6 +219,10 @@ class WindowLoop {
         translator_.translate(event, scale, SDL_GetModState());
     if (!translated) return false;
     ToolkitCtx ctx{clipboard_, Clock::now()};
+    // The command surface, once open, takes every event until it closes.
+    if (surface_.handle_event(translated->event, translated->modifiers, root_, doc_, scale, ctx)) {
+      return true;
+    }
     bool handled = false;
     root_.handle_event(translated->event, translated->modifiers, doc_, scale, ctx, handled);
     ++run_.events;
@@ -229,6 +235,7 @@ class WindowLoop {
     wake_at_.reset();
     double scale = canvas_.scale_factor();
     cycle_.sync(root_, doc_);
+    surface_.after_sync(root_, doc_);
     canvas_.present([&](Scene& scene) {
       layout::Extent logical{scene.width() / scale, scene.height() / scale};
       if (std::optional<LayoutError> error = cycle_.layout(root_, logical)) {
@@ -241,9 +248,11 @@ class WindowLoop {
       layout_failed_ = false;
       DrawCtx ctx{Affine::scale(scale), scale, now};
       cycle_.draw(root_, scene, text_, settings_.theme, ctx, presence_, permissions_);
+      surface_.draw(scene, cycle_.root_rect(), text_, settings_.theme, ctx);
       wake_at_ = ctx.wake_at;
     });
     requests_ = cycle_.finish(root_);
+    requests_.animation = requests_.animation || surface_.needs_frame();
     if (document_changed()) persist_now();
   }
 
@@ -277,6 +286,8 @@ class WindowLoop {
   PresenceCtx presence_;
   PermissionContext permissions_ = PermissionContext::permissive();
   FrameRequests requests_;
+  vesk_actions::ActionRegistry no_actions_;
+  CommandSurface surface_;
   bool running_ = true;
   bool layout_failed_ = false;
 };

@@ -148,7 +148,7 @@ bool Widget::take_redraw_request() {
 }
 
 bool Widget::draws_with_presence() const {
-  return false;
+  return true;
 }
 
 bool Widget::call_active() const {

@@ -108,12 +108,9 @@ std::optional<ChatSearchProvider> build_search_catalog(std::span<const doc::Cate
                                                        std::span<const doc::Person> people,
                                                        const std::stop_token& stop) {
   vesk_ui::SearchCatalog catalog("Chat");
-  // Indexing is the expensive part: once asked to stop, the remaining entries are only walked.
-  for_each_search_entry(categories, conversations, workspaces, messages, people,
-                        [&](ChatSearchEntry&& e) {
-                          if (!stop.stop_requested())
-                            catalog.upsert(std::move(e.entry), e.search_text);
-                        });
+  for_each_search_entry(
+      categories, conversations, workspaces, messages, people,
+      [&](ChatSearchEntry&& e) { catalog.upsert(std::move(e.entry), e.search_text); }, stop);
   if (stop.stop_requested()) return std::nullopt;
   SearchSnapshot snapshot{{workspaces.begin(), workspaces.end()},
                           {conversations.begin(), conversations.end()},

@@ -155,7 +155,8 @@ class Widget {
   // One more frame is wanted; answers true once per request.
   virtual bool take_redraw_request();
   // The frame draws the widget through draw_with_presence, handing it the presence and the
-  // permissions of the frame; otherwise through draw alone.
+  // permissions of the frame (the default); a widget that answers false is drawn through draw
+  // alone.
   virtual bool draws_with_presence() const;
   // A call is running: frames come at display rate, since the call's media moves in `sync`.
   virtual bool call_active() const;

@@ -3,11 +3,11 @@
 #include <string_view>
 #include <variant>
 
+#include "actions/text_trim.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/draw/window_layout.hpp"
 #include "app/shell/semantic_elements.hpp"
-#include "app/white_space.hpp"
 
 namespace chat::app {
 namespace {
@@ -31,7 +31,7 @@ std::optional<std::string> header_tooltip(const ChatApp& app) {
   if (channel == nullptr) return std::nullopt;
   std::string text = channel->kind == doc::ChannelKind::Voice ? "🔊" : "#";
   text += channel->name;
-  const std::string_view topic = trim_white_space(channel->topic);
+  const std::string_view topic = actions::trim_white_space(channel->topic);
   if (!topic.empty()) {
     text += " — ";
     text += topic;

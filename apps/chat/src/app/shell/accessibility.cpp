@@ -5,11 +5,11 @@
 #include <variant>
 #include <vector>
 
+#include "actions/text_trim.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/draw/window_layout.hpp"
 #include "app/shell/semantic_elements.hpp"
-#include "app/white_space.hpp"
 
 namespace chat::app {
 namespace {
@@ -34,7 +34,7 @@ std::optional<vesk_ui::AccessNode> conversation_heading(const ChatApp& app) {
   heading.heading_level = 1;
   heading.bounds = header_rect(app);
   heading.key = vesk_ui::access_key({"conversation-heading", c->id});
-  heading.description = std::string(trim_white_space(c->topic));
+  heading.description = std::string(actions::trim_white_space(c->topic));
   return heading;
 }
 

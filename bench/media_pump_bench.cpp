@@ -2,6 +2,8 @@
 // peers connected from the document, 14 received microphone packets (two from each of the 7
 // others) checked for freshness and pushed into the playback, and the camera of each other
 // participant counted fresh but carrying no picture. No capture runs (a box without devices).
+// Beside it, a frame of a call with the program's own pipelines on a machine where no device
+// works: what trying the missing camera and microphone again costs a frame, on average.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,22 +48,49 @@ class FeedingBackend final : public MediaBackend {
   std::uint64_t sequence_ = 0;
 };
 
-void BM_PumpOneFrameEightParticipants(benchmark::State& state) {
+// One local user in a call on `backend`, chimes off.
+struct PumpRig {
+  PumpRig(MediaBackend& call_backend, audio::PipelineDescriptions descriptions)
+      : backend(call_backend), pipelines(std::move(descriptions)) {
+    chimes.chimes_enabled = false;
+  }
+
+  CallContext context() {
+    return {.doc = doc,
+            .dispatch = action_road(host, doc),
+            .backend = backend,
+            .permissions = permissions,
+            .local_user = me,
+            .chimes = chimes,
+            .pipelines = pipelines,
+            .self_view = self_view,
+            .redraw_requested = redraw};
+  }
+
+  MediaBackend& backend;
   audio::ChimeState chimes = audio::init_gstreamer();
-  chimes.chimes_enabled = false;
-  audio::PipelineDescriptions pipelines{
-      .microphone = "nosuchsource ! appsink name=sink",
-      .camera = "nosuchsource ! appsink name=sink",
-      .screen = "nosuchsource ! appsink name=sink",
-      .playback = "appsrc name=src is-live=true format=time ! fakesink",
-      .chime = ""};
+  audio::PipelineDescriptions pipelines;
   crdt::Document doc;
   vesk_ui::ActionHost host;
+  const std::string me = "u_me";
+  vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
+  vesk_ui::VideoPlayer self_view;
+  bool redraw = false;
+  LocalCall call;
+  CallMedia media;
+};
+
+void BM_PumpOneFrameEightParticipants(benchmark::State& state) {
   FeedingBackend backend;
+  PumpRig rig(backend, {.microphone = "nosuchsource ! appsink name=sink",
+                        .camera = "nosuchsource ! appsink name=sink",
+                        .screen = "nosuchsource ! appsink name=sink",
+                        .playback = "appsrc name=src is-live=true format=time ! fakesink",
+                        .chime = ""});
   for (int p = 1; p < 8; ++p) {
     const std::string user = "u_peer" + std::to_string(p);
-    doc::join_call(doc, "v_call", user);
-    doc::set_call_ticket(doc, "v_call", user, "{\"id\":\"" + user + "\",\"addrs\":[]}");
+    doc::join_call(rig.doc, "v_call", user);
+    doc::set_call_ticket(rig.doc, "v_call", user, "{\"id\":\"" + user + "\",\"addrs\":[]}");
     for (int n = 0; n < 2; ++n) {
       backend.batch.push_back({.sender = user,
                                .payload = std::vector<std::uint8_t>(80, 1),
@@ -75,28 +104,33 @@ void BM_PumpOneFrameEightParticipants(benchmark::State& state) {
                              .sequence = 0,
                              .kind = MediaKind::Camera});
   }
-  const std::string me = "u_me";
-  auto permissions = vesk_ui::PermissionContext::permissive();
-  vesk_ui::VideoPlayer self_view;
-  bool redraw = false;
-  LocalCall call;
-  call.audio_only = false;
-  CallMedia media;
-  CallContext ctx{.doc = doc,
-                  .dispatch = action_road(host, doc),
-                  .backend = backend,
-                  .permissions = permissions,
-                  .local_user = me,
-                  .chimes = chimes,
-                  .pipelines = pipelines,
-                  .self_view = self_view,
-                  .redraw_requested = redraw};
-  join_voice_channel(call, ctx, "v_call");
+  CallContext ctx = rig.context();
+  join_voice_channel(rig.call, ctx, "v_call");
   for (auto _ : state) {
-    run_call_media(call, media, ctx, vesk_callstream::Clock::now());
+    run_call_media(rig.call, rig.media, ctx, vesk_callstream::Clock::now());
   }
-  if (!media.playback || media.frame_freshness.size() != 7) state.SkipWithError("not received");
+  if (!rig.media.playback || rig.media.frame_freshness.size() != 7) {
+    state.SkipWithError("not received");
+  }
 }
 BENCHMARK(BM_PumpOneFrameEightParticipants)->Unit(benchmark::kMicrosecond);
+
+// Frames at 60 per second of the frame clock, so that the waits between tries pass as in a call.
+void BM_PumpFrameWithoutWorkingDevices(benchmark::State& state) {
+  SimulatedMediaBackend backend;
+  PumpRig rig(backend, audio::default_pipeline_descriptions());
+  CallContext ctx = rig.context();
+  join_voice_channel(rig.call, ctx, "v_call");
+  auto now = vesk_callstream::Clock::now();
+  std::int64_t camera_frames = 0;
+  for (auto _ : state) {
+    run_call_media(rig.call, rig.media, ctx, now);
+    now += std::chrono::microseconds(16'667);
+    camera_frames += rig.media.camera_capture.has_value();
+  }
+  if (camera_frames > 0) state.SkipWithError("a camera works here: nothing to measure");
+  state.counters["frame_clock_s"] = static_cast<double>(state.iterations()) / 60;
+}
+BENCHMARK(BM_PumpFrameWithoutWorkingDevices)->Unit(benchmark::kMicrosecond)->Iterations(3600);
 
 }  // namespace

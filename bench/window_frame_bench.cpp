@@ -55,6 +55,20 @@ BENCHMARK(BM_DemoDocumentFrame)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
+// The same frame with the emoji picker open over it: what its 54 emoji and the panel add.
+void BM_DemoDocumentFrameEmojiPickerOpen(benchmark::State& state) {
+  Window window;
+  window.app->emoji_picker_open = true;
+  window.app->emoji_target = "m_me2";
+  window.app->emoji_anchor = {500, 120};
+  window.run_frame();  // the first frame shapes the emoji once
+  for (auto _ : state) window.run_frame();
+}
+BENCHMARK(BM_DemoDocumentFrameEmojiPickerOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
 void BM_TenThousandMessagesFrame(benchmark::State& state) {
   Window window;
   add_messages(window.frame.document(), 10'000);

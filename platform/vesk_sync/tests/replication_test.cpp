@@ -59,7 +59,10 @@ TEST(Replication, InvitedCopiesConvergeAndThenReceiveEachOthersChangesBetweenDra
   EXPECT_EQ(crdt::testing::dump(p.a.store.doc), crdt::testing::dump(p.b.store.doc));
   EXPECT_TRUE(PeerBook(p.a.document()).trusted(p.b.replicator->address().id))
       << "the inviter keeps the joiner's key";
-  EXPECT_FALSE(PeerBook(p.b.document()).peers().at(0).invite.has_value())
+  // The inviter trusts the joiner as soon as it takes the invitation and may sync with it before
+  // the joiner has read the welcome, so the joiner forgets the invitation a moment later.
+  EXPECT_TRUE(pump_until({&p.a, &p.b},
+                         [&] { return !PeerBook(p.b.document()).peers().at(0).invite.has_value(); }))
       << "the joiner no longer presents the used invitation";
   // Both dial each other; one connection stays.
   EXPECT_TRUE(pump_until({&p.a, &p.b}, [&] {

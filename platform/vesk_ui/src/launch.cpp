@@ -32,6 +32,8 @@ int open_window(const LaunchDescription& d, const OpenWindow& request, const std
                 std::ostream& out, std::ostream& err) {
   sdl::WindowSettings settings;
   settings.title = program;
+  settings.application_id = d.application_id;
+  settings.continue_call = request.continue_call;
   if (d.default_window_size) {
     WindowSize size = d.default_window_size();
     settings.width = size.width;

@@ -40,6 +40,7 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
   bool help = false;
   bool invite = false;
   std::optional<std::string> join;
+  bool continue_call = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -89,6 +90,9 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
       if (auto e = once(join.has_value())) return *e;
       join = take_value();
       if (!join) return error("--join needs an invitation line");
+    } else if (name == "--continue-call" && !value) {
+      if (auto e = once(continue_call)) return *e;
+      continue_call = true;
     } else if (name == "--list-screenshots" && !value) {
       list = true;
     } else if ((name == "--help" || name == "-h") && !value) {
@@ -100,16 +104,17 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
 
   if (help) return Command{ShowHelp{}};
   if (list) {
-    if (scene || output || size || theme || invite || join) {
+    if (scene || output || size || theme || invite || join || continue_call) {
       return error("--list-screenshots takes no other option");
     }
     return Command{ListScreenshots{}};
   }
   if (!scene) {
     if (output || size || theme) return error("--output, --size and --theme need --screenshot");
-    return Command{OpenWindow{invite, std::move(join)}};
+    return Command{OpenWindow{invite, std::move(join), continue_call}};
   }
-  if (invite || join) return error("--invite and --join open the window, not a screenshot");
+  if (invite || join || continue_call)
+    return error("--invite, --join and --continue-call open the window, not a screenshot");
   ShotRequest request;
   request.scene = scene;
   request.output = output;
@@ -124,6 +129,8 @@ std::string usage_text(std::string_view program) {
          " --invite        open the window and print an invitation line for another copy\n" +
          "       " + p + " --join LINE     open the window, replicating with the copy that " +
          "printed LINE\n" + "       " + p +
+         " --continue-call open the window and take over the call another copy on this " +
+         "desktop offers\n" + "       " + p +
          " --screenshot NAME [--output PATH] [--size WxH] [--theme dark|light]\n" +
          "                   render one scene into a PNG without a display\n" + "       " + p +
          " --list-screenshots   print the scene names, one per line\n";

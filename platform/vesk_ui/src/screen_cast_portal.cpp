@@ -333,6 +333,7 @@ class PortalConversation {
     timer_.reset();
     unsubscribe(response_subscription_);
     request_.clear();
+    expected_request_.clear();
     const std::string step = step_name(step_);
     if (code == kResponseRefused) return finish(CaptureEnd::Refused, step + " refused");
     if (code == kResponseCancelled) return finish(CaptureEnd::Cancelled, step + " cancelled");
@@ -421,8 +422,12 @@ class PortalConversation {
     timer_.reset();
     stop_source_.reset();
     if (connection_ && !bus_closed_) {
-      if (!request_.empty()) send_close(request_, kRequest);
-      if (!session_.empty()) send_close(session_, kSession);
+      // A call whose reply has not come back yet may already have opened its request or session
+      // on the desktop: close them by the paths we asked for, or the dialog would stay open.
+      const std::string& request = request_.empty() ? expected_request_ : request_;
+      const std::string& session = session_.empty() ? expected_session_ : session_;
+      if (!request.empty()) send_close(request, kRequest);
+      if (!session.empty()) send_close(session, kSession);
     }
     if (connection_) {
       unsubscribe(response_subscription_);

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "vesk_ui/command_surface.hpp"
+#include "vesk_ui/dbus_intent_bus.hpp"
+#include "vesk_ui/intent_exchange.hpp"
 #include "vesk_ui/launch_frame.hpp"
+#include "vesk_ui/sdl_call_surfaces.hpp"
+#include "vesk_ui/sdl_canvas.hpp"
 #include "vesk_ui/sdl_clipboard.hpp"
 #include "vesk_ui/sdl_input.hpp"
 
@@ -17,23 +21,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct WindowDeleter {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct RendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct TextureDeleter {
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
 // SDL's video subsystem for the lifetime of the window.
 class VideoSession {
  public:
-  VideoSession() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  // A display server that is busy refuses a connection now and then (Xvfb does when clients
+  // come and go quickly): a refusal is tried again twice before the window gives up.
+  VideoSession() {
+    for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
+      if (attempt > 0) SDL_Delay(20);
+      ok_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+  }
   VideoSession(const VideoSession&) = delete;
   VideoSession& operator=(const VideoSession&) = delete;
   ~VideoSession() {
@@ -42,7 +40,7 @@ class VideoSession {
   bool ok() const { return ok_; }
 
  private:
-  bool ok_;
+  bool ok_ = false;
 };
 
 class TextInputSession {
@@ -53,10 +51,6 @@ class TextInputSession {
   ~TextInputSession() { SDL_StopTextInput(); }
 };
 
-std::string sdl_error(const std::string& what) {
-  return what + ": " + SDL_GetError();
-}
-
 Uint32 window_flags(const WindowSettings& s) {
   Uint32 flags = SDL_WINDOW_SHOWN;
   if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -66,77 +60,12 @@ Uint32 window_flags(const WindowSettings& s) {
   return flags;
 }
 
-// The window's pixels: a streaming texture the size of the drawable, painted through a Scene
-// over its locked memory.
-class Canvas {
- public:
-  Canvas(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
-
-  // Physical pixels per window unit, from the drawable size against the window size.
-  double scale_factor() const {
-    int ww = 0, wh = 0, dw = 0, dh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-    if (ww <= 0 || dw <= 0) return 1.0;
-    return static_cast<double>(dw) / ww;
-  }
-
-  // Runs `paint` on a scene of the drawable's size and shows the result. False when the
-  // window has no pixels (minimised) or SDL refused.
-  template <typename Paint>
-  bool present(Paint&& paint) {
-    int dw = 0, dh = 0;
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-    if (dw <= 0 || dh <= 0) return false;
-    if (!texture_ || dw != width_ || dh != height_) {
-      texture_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, dw, dh));
-      if (!texture_) {
-        report(sdl_error("cannot create the window's texture"));
-        return false;
-      }
-      width_ = dw;
-      height_ = dh;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) {
-      report(sdl_error("cannot lock the window's texture"));
-      return false;
-    }
-    {
-      Scene scene(static_cast<unsigned char*>(pixels), dw, dh, pitch);
-      paint(scene);
-      scene.flush();
-    }
-    SDL_UnlockTexture(texture_.get());
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_.get(), nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-    return true;
-  }
-
- private:
-  // Said once: a failing texture fails every frame.
-  void report(const std::string& text) {
-    if (reported_) return;
-    reported_ = true;
-    std::fprintf(stderr, "window: %s\n", text.c_str());
-  }
-
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  TexturePtr texture_;
-  int width_ = 0;
-  int height_ = 0;
-  bool reported_ = false;
-};
-
-RendererPtr create_renderer(SDL_Window* window, bool vsync) {
-  Uint32 accelerated = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  RendererPtr renderer(SDL_CreateRenderer(window, -1, accelerated));
-  if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
-  return renderer;
+// The session bus for a program that hands calls over, when there is one; it wakes the loop
+// whenever another copy said something.
+std::unique_ptr<IntentBus> intent_bus(const WindowSettings& settings, Widget& root) {
+  if (settings.application_id.empty() || !root.as_intent_handler()) return nullptr;
+  return connect_intent_bus(session_bus_address(), settings.application_id, desktop_name(),
+                            [] { wake_window_loop(); });
 }
 
 // The loop's state between frames.
@@ -147,12 +76,16 @@ class WindowLoop {
       : settings_(settings),
         window_id_(SDL_GetWindowID(window)),
         canvas_(window, renderer),
+        surfaces_(window),
+        intents_(settings.application_id, intent_bus(settings, root)),
         root_(root),
         doc_(doc),
         persist_(persist),
         run_(run),
         heads_(doc.get_heads()),
-        surface_(settings.action_registry ? *settings.action_registry : no_actions_) {}
+        command_surface_(settings.action_registry ? *settings.action_registry : no_actions_) {
+    if (settings.continue_call) intents_.claim_first_offer();
+  }
 
   void run() {
     Clock::time_point last_frame = Clock::now() - settings_.idle_interval;
@@ -179,6 +112,8 @@ class WindowLoop {
       }
       if (!running_) break;
       if (settings_.between_frames && settings_.between_frames()) frame_due = true;
+      // What other copies said about calls, and what the widget asked of them since.
+      if (intents_.pump(root_, doc_)) frame_due = true;
 
       now = Clock::now();
       wants_frame = frame_due || requests_.any();
@@ -195,11 +130,15 @@ class WindowLoop {
 
  private:
   // True when the event calls for a frame.
-  bool dispatch(const SDL_Event& event) {
+  bool dispatch(SDL_Event event) {
     if (event.type == SDL_QUIT) {
       running_ = false;
       return false;
     }
+    ToolkitCtx ctx{clipboard_, Clock::now()};
+    // The call surfaces' own windows take their events; the root widget hears of them from
+    // them.
+    if (bool told = false; surfaces_.dispatch(event, root_, doc_, ctx, told)) return told;
     if (event.type == SDL_WINDOWEVENT && event.window.windowID == window_id_) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -218,9 +157,9 @@ class WindowLoop {
     std::optional<TranslatedEvent> translated =
         translator_.translate(event, scale, SDL_GetModState());
     if (!translated) return false;
-    ToolkitCtx ctx{clipboard_, Clock::now()};
     // The command surface, once open, takes every event until it closes.
-    if (surface_.handle_event(translated->event, translated->modifiers, root_, doc_, scale, ctx)) {
+    if (command_surface_.handle_event(translated->event, translated->modifiers, root_, doc_, scale,
+                                      ctx)) {
       return true;
     }
     bool handled = false;
@@ -235,7 +174,7 @@ class WindowLoop {
     wake_at_.reset();
     double scale = canvas_.scale_factor();
     cycle_.sync(root_, doc_);
-    surface_.after_sync(root_, doc_);
+    command_surface_.after_sync(root_, doc_);
     canvas_.present([&](Scene& scene) {
       layout::Extent logical{scene.width() / scale, scene.height() / scale};
       if (std::optional<LayoutError> error = cycle_.layout(root_, logical)) {
@@ -248,11 +187,13 @@ class WindowLoop {
       layout_failed_ = false;
       DrawCtx ctx{Affine::scale(scale), scale, now};
       cycle_.draw(root_, scene, text_, settings_.theme, ctx, presence_, permissions_);
-      surface_.draw(scene, cycle_.root_rect(), text_, settings_.theme, ctx);
+      command_surface_.draw(scene, cycle_.root_rect(), text_, settings_.theme, ctx);
       wake_at_ = ctx.wake_at;
     });
     requests_ = cycle_.finish(root_);
-    requests_.animation = requests_.animation || surface_.needs_frame();
+    requests_.animation = requests_.animation || command_surface_.needs_frame();
+    if (surfaces_.frame(root_, cycle_.root_rect(), text_, settings_.theme, now))
+      requests_.redraw = true;
     if (document_changed()) persist_now();
   }
 
@@ -273,6 +214,8 @@ class WindowLoop {
   std::optional<Clock::time_point> wake_at_;  // asked for by the last frame's drawing
   Uint32 window_id_;
   Canvas canvas_;
+  CallSurfaceWindows surfaces_;
+  IntentExchange intents_;
   Widget& root_;
   crdt::Document& doc_;
   const PersistFn& persist_;
@@ -287,7 +230,7 @@ class WindowLoop {
   PermissionContext permissions_ = PermissionContext::permissive();
   FrameRequests requests_;
   vesk_actions::ActionRegistry no_actions_;
-  CommandSurface surface_;
+  CommandSurface command_surface_;
   bool running_ = true;
   bool layout_failed_ = false;
 };

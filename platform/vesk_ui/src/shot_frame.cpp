@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "vesk_ui/call_surface.hpp"
+
 namespace vesk_ui {
 namespace {
 
@@ -36,7 +38,15 @@ void ShotFrame::draw(Widget& widget) {
   cycle_.finish(widget);
 }
 
-void ShotFrame::draw_floating_surfaces(Widget&) {}
+void ShotFrame::draw_floating_surfaces(Widget& widget) {
+  CallSurface* surface = widget.as_call_surface_mut();
+  if (!surface || surface->call_surface_layout().empty()) return;
+  // The window lies at the image's origin, so window coordinates are desktop ones.
+  DrawCtx ctx{Affine::identity(), 1.0, std::chrono::steady_clock::now()};
+  CallSurfacePainter painter{scene_, text_, theme_, ctx};
+  SurfaceHits hits;
+  surface->paint_call_surface(painter, hits);
+}
 
 std::optional<std::string> ShotFrame::write_png(const std::string& path) {
   if (!scene_.write_png(path)) return "cannot write the image to " + path;

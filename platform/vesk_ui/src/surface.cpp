@@ -49,4 +49,18 @@ void shadow(Scene& scene, const Affine& t, const Rect& rect, double radius) {
   }
 }
 
+void panel_border(Scene& scene, const Affine& t, const Rect& rect, double radius, Color bg) {
+  const Rect edge = rect.inset(0.5);
+  if (edge.is_empty()) return;
+  scene.stroke(t, Path::rounded_rect(edge, clamp_radius(edge, radius - 0.5)), Stroke{1.0},
+               Colors::hairline_on(bg, 51));
+}
+
+void edge_outline(Scene& scene, const Affine& t, const Rect& rect, double radius) {
+  const Rect ring = rect.inset(1.5);
+  if (ring.is_empty()) return;
+  scene.stroke(t, Path::rounded_rect(ring, clamp_radius(ring, radius - 1.5)), Stroke{1.0},
+               Color{1, 1, 1, 0.05f});
+}
+
 }  // namespace vesk_ui::surface

@@ -155,4 +155,24 @@ bool Widget::call_active() const {
   return false;
 }
 
+IntentHandler* Widget::as_intent_handler() {
+  return nullptr;
+}
+
+const CallSurface* Widget::as_call_surface() const {
+  return nullptr;
+}
+
+CallSurface* Widget::as_call_surface_mut() {
+  return nullptr;
+}
+
+const CallContinuation* Widget::as_call_continuation() const {
+  return nullptr;
+}
+
+CallContinuation* Widget::as_call_continuation_mut() {
+  return nullptr;
+}
+
 }  // namespace vesk_ui

@@ -31,12 +31,14 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
     ThemeKind theme = ThemeKind::Dark;
     bool invite = false;
     std::optional<std::string> join = std::nullopt;
+    bool continue_call = false;
   };
   const Case cases[] = {
       {{}, "window"},
       {{"--invite"}, "window", {}, {}, {}, ThemeKind::Dark, true},
       {{"--join", "vesk-invite:x"}, "window", {}, {}, {}, ThemeKind::Dark, false, "vesk-invite:x"},
       {{"--join=a b", "--invite"}, "window", {}, {}, {}, ThemeKind::Dark, true, "a b"},
+      {{"--continue-call"}, "window", {}, {}, {}, ThemeKind::Dark, false, {}, true},
       {{"--list-screenshots"}, "list"},
       {{"--help"}, "help"},
       {{"-h"}, "help"},
@@ -74,6 +76,7 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
       ASSERT_NE(window, nullptr);
       EXPECT_EQ(window->invite, c.invite);
       EXPECT_EQ(window->join, c.join);
+      EXPECT_EQ(window->continue_call, c.continue_call);
     } else if (c.mode == "list") {
       EXPECT_TRUE(std::holds_alternative<launch::ListScreenshots>(command));
     } else if (c.mode == "help") {
@@ -112,6 +115,9 @@ TEST(LaunchCommandLine, RefusesWhatItDoesNotKnowWithAReason) {
       {{"--invite=yes"}, "unknown option"},
       {{"--invite", "--screenshot", "a"}, "open the window, not a screenshot"},
       {{"--list-screenshots", "--join", "x"}, "takes no other option"},
+      {{"--continue-call", "--screenshot", "a"}, "open the window, not a screenshot"},
+      {{"--continue-call", "--continue-call"}, "--continue-call is given more than once"},
+      {{"--continue-call=yes"}, "unknown option"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);

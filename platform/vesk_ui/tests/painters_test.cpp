@@ -87,6 +87,33 @@ TEST(Surface, EdgesSeparatorsAndShadowsStayWhereTheyBelong) {
   EXPECT_LT(shadowed.pixel(50, 72).a, 0.5f);  // soft, never a solid band
 }
 
+TEST(Surface, PanelBorderAndEdgeOutlineKeepToTheirPixelRowsInsideThePanel) {
+  const Rect panel{10, 20, 90, 80};
+  for (Color bg : {Color::from_rgb(0x25272D), Color::from_rgb(0xFFFFFF)}) {
+    SCOPED_TRACE(bg.to_rgb());
+    Scene border(100, 100);
+    surface::panel_border(border, Affine::identity(), panel, 14, bg);
+    const Color edge = border.pixel(50, 20);
+    EXPECT_GT(edge.a, 0.1f);
+    // Dark on a light panel, light on a dark one.
+    EXPECT_EQ(edge.r > 0.5f, relative_luminance(bg) < 0.5);
+    EXPECT_EQ(border.pixel(50, 19).a, 0.0f);  // nothing outside the panel
+    EXPECT_EQ(border.pixel(50, 21).a, 0.0f);
+    EXPECT_GT(border.pixel(10, 50).a, 0.1f);
+    EXPECT_EQ(border.pixel(11, 21).a, 0.0f);  // the corner is rounded off
+  }
+  Scene outline(100, 100);
+  surface::edge_outline(outline, Affine::identity(), panel, 14);
+  EXPECT_GT(outline.pixel(50, 21).a, 0.0f);  // one pixel in, inside the border's row
+  EXPECT_GT(outline.pixel(50, 21).r, 0.5f);
+  EXPECT_EQ(outline.pixel(50, 20).a, 0.0f);
+  EXPECT_EQ(outline.pixel(50, 22).a, 0.0f);
+  Scene tiny(10, 10);
+  surface::edge_outline(tiny, Affine::identity(), {2, 2, 4, 4}, 14);  // nothing left inside
+  surface::panel_border(tiny, Affine::identity(), {2, 2, 2.5, 9}, 14, Color{});
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(tiny.pixel(3, y).a, 0.0f);
+}
+
 TEST(Scene, PaintsIntoBorrowedPixels) {
   const int w = 16, h = 8, stride = w * 4;
   std::vector<unsigned char> pixels(stride * h, 0);

@@ -16,6 +16,7 @@
 #include "temp_dir.hpp"
 #include "vesk_ui/launch.hpp"
 #include "vesk_ui/sdl_clipboard.hpp"
+#include "window_driver.hpp"
 #include "xvfb_support.hpp"
 
 namespace vesk_ui::sdl {
@@ -35,12 +36,6 @@ using testing::XvfbServer;
 
 constexpr const char* kTitle = "probe-window";
 
-void push_quit() {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-}
-
 class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,58 +54,15 @@ class SdlWindowTest : public ::testing::Test {
     settings_.height = 400;
   }
 
-  // The window's X id, polled for with a deadline.
-  std::optional<Window> find_window() {
-    std::optional<Window> found;
-    wait_until(
-        [&] {
-          auto r = run_tool(
-              {"xdotool", "search", "--onlyvisible", "--name", std::string("^") + kTitle + "$"},
-              server_->display());
-          if (r.status == 0) found = testing::last_window_id(r.out);
-          return found.has_value();
-        },
-        20s);
-    return found;
+  std::string drive_window(const std::function<std::string()>& open,
+                           const std::function<bool()>& painted,
+                           const std::function<std::string(Window, XClient&)>& drive) {
+    return testing::drive_window(server_->display(), kTitle, open, painted, drive);
   }
 
   bool xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     return run_tool(args, server_->display()).status == 0;
-  }
-
-  // Runs a window on this thread (`open`, which returns an error text or an empty one) while
-  // `drive` acts on it from another once `painted` says a frame was drawn. `drive` returns an
-  // empty text when all went well, else what failed; the window is asked to close either way.
-  std::string drive_window(const std::function<std::string()>& open,
-                           const std::function<bool()>& painted,
-                           const std::function<std::string(Window, XClient&)>& drive) {
-    std::atomic<bool> returned{false};
-    std::string failure;
-    std::thread driver([&] {
-      std::optional<Window> window = find_window();
-      if (!window) {
-        failure = "the window did not appear within 20 s";
-        push_quit();
-        return;
-      }
-      XClient x(server_->display());
-      if (!wait_until(painted, 20s)) {
-        failure = "the window painted no frame within 20 s";
-      } else {
-        failure = drive(*window, x);
-      }
-      if (!x.request_close(*window)) failure += "; could not ask the window to close";
-      if (!wait_until([&] { return returned.load(); }, 20s)) {
-        failure += "; the window did not close within 20 s of being asked";
-        push_quit();
-      }
-    });
-    std::string error = open();
-    returned = true;
-    driver.join();
-    if (!error.empty()) failure += "; " + error;
-    return failure;
   }
 
   std::string run_driven(ProbeWidget& widget, crdt::Document& doc, const PersistFn& persist,

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "floating_probe_widget.hpp"
 #include "png_reader.hpp"
 #include "probe_widget.hpp"
 #include "temp_dir.hpp"
@@ -144,6 +145,26 @@ TEST(ShotFrame, AnUnwritablePathIsAnError) {
   std::optional<std::string> error = frame.write_png("/nonexistent-dir/x/shot.png");
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("/nonexistent-dir/x/shot.png"), std::string::npos);
+}
+
+TEST(ShotFrame, PaintsADetachedSurfaceWhereTheDesktopPutIt) {
+  testing::FloatingProbe widget;
+  ShotFrame frame(shot_theme({}), {900, 500});
+  frame.sync(widget);
+  ASSERT_FALSE(frame.layout(widget).has_value());
+  frame.draw(widget);
+  // Attached, the window paints the panel itself and there is no surface to add.
+  frame.draw_floating_surfaces(widget);
+  EXPECT_EQ(frame.scene().pixel(500, 125).to_rgb(), testing::kFloatHeader.to_rgb());
+
+  widget.handle_call_surface_event(
+      SurfacePlaced{testing::kFloatSurfaceId, {660, 250, 200, 120}, {0, 0}, true});
+  frame.draw(widget);
+  EXPECT_EQ(frame.scene().pixel(500, 125).to_rgb(), testing::kFloatGround.to_rgb());
+  frame.draw_floating_surfaces(widget);
+  // The panel's header spans the 30 px from 40 above the floating rectangle.
+  EXPECT_EQ(frame.scene().pixel(760, 225).to_rgb(), testing::kFloatHeader.to_rgb());
+  EXPECT_EQ(frame.scene().pixel(760, 300).to_rgb(), testing::kFloatBody.to_rgb());
 }
 
 }  // namespace

@@ -124,5 +124,26 @@ TEST(Transition, InstantMotionFixedModeAndClearedFlags) {
   EXPECT_FALSE(tr.animating());
 }
 
+TEST(Transition, RunToPlaysAWholeMovementAndReadsAheadWithoutAdvancing) {
+  Transition tr;
+  Clock::time_point t0{};
+  Motion linear{Curve::Linear, 0.2};
+  tr.run_to(true, linear, t0);  // from closed, although it was open
+  EXPECT_TRUE(tr.initialised());
+  EXPECT_FLOAT_EQ(tr.progress_at(t0 + 50ms), 0.25f);
+  EXPECT_TRUE(tr.animating_at(t0 + 50ms));
+  EXPECT_FALSE(tr.animating_at(t0 + 200ms));
+  EXPECT_FLOAT_EQ(tr.progress(), 0.0f);  // nothing advanced
+
+  tr.pin_after(100ms);
+  EXPECT_FLOAT_EQ(tr.progress_at(t0 + 1s), 0.5f);
+  EXPECT_FALSE(tr.animating_at(t0 + 50ms));
+
+  Transition instant;
+  instant.run_to(false, Motion{Curve::Linear, 0.0}, t0);
+  EXPECT_FLOAT_EQ(instant.progress(), 0.0f);
+  EXPECT_FALSE(instant.animating());
+}
+
 }  // namespace
 }  // namespace vesk_ui

@@ -139,7 +139,12 @@ struct ImageDestroyer {
 // A client connection for what a window manager would do.
 class XClient {
  public:
-  explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  explicit XClient(const std::string& display) {
+    // Xvfb refuses a connection now and then when clients come and go quickly.
+    for (int attempt = 0; attempt < 5 && !display_; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(20ms);
+      display_.reset(XOpenDisplay(display.c_str()));
+    }
     // A window that went away between finding and using it must fail the call, not end the
     // test process (Xlib's default handler exits).
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -160,6 +165,25 @@ class XClient {
     Status sent = XSendEvent(d, window, False, NoEventMask, &event);
     XFlush(d);
     return sent != 0;
+  }
+
+  struct Geometry {
+    int x = 0;  // on the screen
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  // Where the window lies on the screen; none when it is gone.
+  std::optional<Geometry> geometry(Window window) {
+    if (!display_) return std::nullopt;
+    Display* d = display_.get();
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, window, &attributes)) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+      return std::nullopt;
+    return Geometry{x, y, attributes.width, attributes.height};
   }
 
   // 0xRRGGBB of one pixel of the window, none when it cannot be read.

@@ -35,12 +35,20 @@ vesk_ui::TextInput new_composer_input() {
 }
 
 ChatApp::ChatApp()
+    : ChatApp(media::one_slot_queue<media::ImportedAttachment>(),
+              media::one_slot_queue<media::PickerResult>()) {}
+
+ChatApp::ChatApp(ImportQueue imports, PickerQueue listings)
     : composer(new_composer_input()),
       thread_composer(new_composer_input()),
       edit_input(new_composer_input()),
       rename_input(new_rename_input()),
       nav_anim(new_pane_animation(true)),
-      details_anim(new_pane_animation(false)) {
+      details_anim(new_pane_animation(false)),
+      import_sender(std::move(imports.first)),
+      import_results(std::move(imports.second)),
+      picker_sender(std::move(listings.first)),
+      picker_results(std::move(listings.second)) {
   view.current_workspace = "ws_acme";
   view.selected_workspace = "ws_acme";
   view.current_conversation = "c_crit";

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <layout/layout.hpp>
@@ -19,6 +20,7 @@
 #include <vesk_ui/permission.hpp>
 #include <vesk_ui/text_input.hpp>
 #include <vesk_ui/tooltip_host.hpp>
+#include <vesk_ui/video_player.hpp>
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_view_records.hpp"
@@ -26,10 +28,17 @@
 #include "app/input/hit_target.hpp"
 #include "app/input_state.hpp"
 #include "app/pane_animation.hpp"
+#include "audio/gst_runtime.hpp"
+#include "audio/pipeline_descriptions.hpp"
 #include "doc/records.hpp"
+#include "media/attachment_results.hpp"
+#include "media/attachment_workers.hpp"
+#include "media/call_handoff.hpp"
+#include "media/call_media.hpp"
 #include "media/image_sources.hpp"
 #include "media/local_call.hpp"
 #include "media/media_backend.hpp"
+#include "media/screen_share.hpp"
 
 namespace chat::app {
 
@@ -39,6 +48,10 @@ using vesk_ui::Rect;
 enum class ComposerFocus : std::uint8_t { Main = 0, Thread = 1 };
 
 class ChatApp final : public vesk_ui::Widget {
+  using ImportQueue = std::pair<media::ImportSender, media::ImportReceiver>;
+  using PickerQueue = std::pair<media::PickerSender, media::PickerReceiver>;
+  ChatApp(ImportQueue imports, PickerQueue listings);
+
  public:
   ChatApp();
   ~ChatApp() override;
@@ -61,6 +74,7 @@ class ChatApp final : public vesk_ui::Widget {
   std::optional<Rect> popup_rect() const override;
   bool needs_animation_frame() const override;
   bool take_redraw_request() override;
+  bool call_active() const override;
   void handle_event(const vesk_ui::InputEvent& event, const vesk_ui::Modifiers& modifiers,
                     crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
                     bool& handled) override;
@@ -118,6 +132,17 @@ class ChatApp final : public vesk_ui::Widget {
   std::unique_ptr<media::MediaBackend> media_backend;
   // The call the local user takes part in.
   media::LocalCall call;
+  // The call's media: pipelines, codecs and what each sender sent (its `share_state_dirty` says
+  // the sharing state waits to be published); the camera preview; the chimes, whose GStreamer
+  // start happens here; the pipelines' launch texts; the screen share's request to the desktop;
+  // a call being handed over between surfaces, and a leave asked for from outside the window.
+  media::CallMedia media;
+  vesk_ui::VideoPlayer self_view;
+  audio::ChimeState chimes = audio::init_gstreamer();
+  audio::PipelineDescriptions pipelines = audio::default_pipeline_descriptions();
+  media::ScreenShareState screen_share;
+  media::CallHandoff handoff;
+  std::optional<std::string> pending_leave;
   vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
   vesk_ui::ActionHost actions;
   // Pictures of attachments and demo content, loaded in the background.
@@ -138,6 +163,27 @@ class ChatApp final : public vesk_ui::Widget {
   double scroll_offset = 0.0;
   double list_height = 0.0;
   vesk_ui::Point pointer_pos;  // logical pixels
+
+  // The floating panels: the emoji picker (for a message's reactions, or with no target for the
+  // composer in use), the edit history of a message, and the attachment picker with the two
+  // workers behind it. Each worker result carries the request number it was started under, so
+  // that one the window no longer waits for is recognised.
+  bool emoji_picker_open = false;
+  std::optional<std::string> emoji_target;
+  vesk_ui::Point emoji_anchor;
+  std::optional<std::string> history_target;
+  vesk_ui::Point history_anchor;
+  media::ImportSender import_sender;
+  media::ImportReceiver import_results;
+  media::PickerSender picker_sender;
+  media::PickerReceiver picker_results;
+  std::uint64_t import_counter = 0;
+  std::uint64_t picker_counter = 0;
+  std::optional<std::uint64_t> pending_picker;
+  std::optional<media::PendingImport> pending_import;
+  std::vector<media::PickerEntry> picker_entries;
+  bool picker_open = false;
+  std::optional<std::string> status_line;
 
   // Flags.
   ComposerFocus composer_focus = ComposerFocus::Main;

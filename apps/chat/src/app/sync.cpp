@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "app/call_steps.hpp"
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
+#include "app/input/attachment_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "doc/people.hpp"
 #include "doc/repair.hpp"
@@ -46,16 +48,22 @@ void close_vanished_thread(ChatApp& app) {
 }  // namespace
 
 void sync(ChatApp& app, crdt::Document& doc) {
+  take_pending_call_leave(app, doc);
+  follow_screen_share(app, doc);
   seed_and_put_local_person(app, doc);
   if (!app.demo_repair_done) {
     doc::migrate_demo_attachment_paths(doc);
     app.demo_repair_done = true;
   }
+  publish_changed_share_state(app, doc);
+  receive_attachment_listing(app);
+  receive_imported_attachment(app, doc);
   refresh_view(app, doc);
   const bool workspace_changed = fall_back_to_first_workspace(app);
   close_vanished_thread(app);
   if (workspace_changed) refresh_view(app, doc);
   mark_current_channel_read(app, doc, MessageCount::FromFreshView);
+  run_call_step(app, doc);
 }
 
 bool needs_animation_frame(const ChatApp& app) {

@@ -2,21 +2,38 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <string_view>
+
 #include "audio/gst_runtime.hpp"
 
 namespace chat::audio {
 namespace {
 
-std::optional<CapturePipeline> launch_parsed(GstElementPtr parsed) {
+std::string_view factory_name(GstElement* element) {
+  GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+  const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+  return name ? name : "";
+}
+
+std::optional<CapturePipeline> with_sink(GstElementPtr parsed) {
   if (!parsed) return std::nullopt;
   GstElementPtr sink(gst_bin_get_by_name(GST_BIN(parsed.get()), "sink"));
   if (!sink || !GST_IS_APP_SINK(sink.get())) return std::nullopt;
-  if (gst_element_set_state(parsed.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    // Whatever started is stopped before it goes.
-    gst_element_set_state(parsed.get(), GST_STATE_NULL);
+  return CapturePipeline(GstPipelinePtr(parsed.release()), std::move(sink));
+}
+
+std::optional<CapturePipeline> launch_parsed(GstElementPtr parsed) {
+  auto capture = with_sink(std::move(parsed));
+  // Going to READY lets the automatic sources choose their device without streaming yet. A
+  // pipeline that fails to start, or stands in for a missing device, is stopped (set to NULL)
+  // as it goes.
+  if (!capture ||
+      gst_element_set_state(capture->pipeline(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE ||
+      auto_source_stands_in(capture->pipeline()) ||
+      gst_element_set_state(capture->pipeline(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     return std::nullopt;
   }
-  return CapturePipeline(GstPipelinePtr(parsed.release()), std::move(sink));
+  return capture;
 }
 
 // Reads the sample's bytes; none when its buffer does not map readable.
@@ -44,9 +61,44 @@ bool maps_readable(GstSample* sample) {
 
 }  // namespace
 
+// The automatic sources fall back to a test picture or to silence.
+bool auto_source_stands_in(GstElement* pipeline) {
+  for (const char* test_source : {"videotestsrc", "audiotestsrc"}) {
+    GstIteratorPtr it(gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), test_source));
+    GValue item = G_VALUE_INIT;
+    bool found = false;
+    for (bool more = true; more && !found;) {
+      switch (gst_iterator_next(it.get(), &item)) {
+        case GST_ITERATOR_OK: {
+          GstElementPtr parent(
+              GST_ELEMENT(gst_object_get_parent(GST_OBJECT(g_value_get_object(&item)))));
+          const std::string_view auto_name = factory_name(parent.get());
+          found = auto_name == "autovideosrc" || auto_name == "autoaudiosrc";
+          g_value_reset(&item);
+          break;
+        }
+        case GST_ITERATOR_RESYNC:
+          gst_iterator_resync(it.get());
+          break;
+        default:
+          more = false;
+          break;
+      }
+    }
+    g_value_unset(&item);
+    if (found) return true;
+  }
+  return false;
+}
+
 std::optional<CapturePipeline> launch_pipeline(const std::string& description) {
   if (!ensure_gstreamer()) return std::nullopt;
   return launch_parsed(parse_pipeline(description.c_str()));
+}
+
+std::optional<CapturePipeline> parse_capture(const std::string& description) {
+  if (!ensure_gstreamer()) return std::nullopt;
+  return with_sink(parse_pipeline(description.c_str()));
 }
 
 std::optional<CapturePipeline> open_microphone_capture(const PipelineDescriptions& table) {
@@ -57,12 +109,6 @@ std::optional<CapturePipeline> open_microphone_capture(const PipelineDescription
 std::optional<CapturePipeline> open_camera_capture(const PipelineDescriptions& table,
                                                    std::uint32_t width, std::uint32_t height) {
   return launch_pipeline(camera_description(table, width, height));
-}
-
-std::optional<CapturePipeline> open_screen_capture(const PipelineDescriptions& table,
-                                                   std::uint32_t node, std::uint32_t width,
-                                                   std::uint32_t height) {
-  return launch_pipeline(screen_description(table, node, width, height));
 }
 
 std::vector<std::vector<std::uint8_t>> drain_microphone_packets(CapturePipeline& capture) {

@@ -28,16 +28,21 @@ class CapturePipeline {
 };
 
 // None when GStreamer cannot start, the description does not parse or is not a pipeline, it
-// has no app sink named "sink", or it does not start.
+// has no app sink named "sink", or it does not start. None also when an automatic source found
+// no device and took its test source instead: a call sends no test picture or silence as the
+// user's camera or microphone.
 std::optional<CapturePipeline> launch_pipeline(const std::string& description);
+// The same, short of starting it: the pipeline is left in the NULL state.
+std::optional<CapturePipeline> parse_capture(const std::string& description);
+
+// Whether an automatic source of the pipeline (at READY or later, once it has chosen) found no
+// device and put its test source in the device's place.
+bool auto_source_stands_in(GstElement* pipeline);
 
 // The same for the microphone description, which is only tried when GStreamer is started.
 std::optional<CapturePipeline> open_microphone_capture(const PipelineDescriptions& table);
 std::optional<CapturePipeline> open_camera_capture(const PipelineDescriptions& table,
                                                    std::uint32_t width, std::uint32_t height);
-std::optional<CapturePipeline> open_screen_capture(const PipelineDescriptions& table,
-                                                   std::uint32_t node, std::uint32_t width,
-                                                   std::uint32_t height);
 
 // Every packet waiting in the sink, oldest first, without waiting for more.
 std::vector<std::vector<std::uint8_t>> drain_microphone_packets(CapturePipeline& capture);

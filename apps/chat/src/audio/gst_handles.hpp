@@ -26,6 +26,11 @@ struct GstSampleUnref {
 };
 using GstSamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
 
+struct GstIteratorFree {
+  void operator()(GstIterator* iterator) const { gst_iterator_free(iterator); }
+};
+using GstIteratorPtr = std::unique_ptr<GstIterator, GstIteratorFree>;
+
 struct GstCapsUnref {
   void operator()(GstCaps* caps) const { gst_caps_unref(caps); }
 };

@@ -19,7 +19,10 @@
 
 #include "audio/capture.hpp"
 #include "audio/playback.hpp"
+#include "audio/screen_capture.hpp"
+#include "media/device_retry.hpp"
 #include "media/media_frame.hpp"
+#include "media/screen_answer.hpp"
 
 namespace chat::media {
 
@@ -39,8 +42,10 @@ struct CallMedia {
   std::optional<audio::AudioPlayback> playback;
   std::optional<audio::CapturePipeline> camera_capture;
   std::optional<vesk_callstream::H264Encoder> camera_encoder;
-  std::optional<audio::CapturePipeline> screen_capture;
+  std::optional<audio::ScreenCapturePipeline> screen_capture;
   std::optional<vesk_callstream::VideoStreamSender> screen_sender;
+  // The desktop's side of the shared screen, held while sharing.
+  std::unique_ptr<ScreenShareSession> screen_session;
   // Numbers the frames of all three kinds; 0 when no call is active.
   std::uint64_t media_sequence = 0;
   // The call status line of the call panel.
@@ -53,6 +58,10 @@ struct CallMedia {
   SenderMap<std::shared_ptr<const vesk_ui::Image>> screen_frames;
   // The sharing state changed and must be published on the next frame.
   bool share_state_dirty = false;
+  // When the microphone, the camera and the playback may be tried again after a failure.
+  DeviceRetry mic_retry;
+  DeviceRetry camera_retry;
+  DeviceRetry playback_retry;
 };
 
 inline constexpr std::uint32_t kCameraWidth = 640;

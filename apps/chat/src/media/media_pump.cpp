@@ -4,6 +4,8 @@
 
 #include <vesk_ui/video_player.hpp>
 
+#include "audio/capture_progress.hpp"
+
 namespace chat::media {
 namespace {
 
@@ -28,6 +30,11 @@ void drop_camera(CallMedia& media, vesk_ui::VideoPlayer* self_view) {
   if (self_view && self_view->has_stream()) self_view->clear();
 }
 
+// A device that opened but cannot stream has posted an error; it produces nothing more.
+bool stopped_with_error(audio::CapturePipeline& capture) {
+  return std::holds_alternative<audio::CaptureFailed>(audio::capture_progress(capture));
+}
+
 bool is_participant(const std::vector<doc::CallParticipant>& participants, std::string_view user) {
   for (const auto& participant : participants) {
     if (participant.user == user) return true;
@@ -35,14 +42,29 @@ bool is_participant(const std::vector<doc::CallParticipant>& participants, std::
   return false;
 }
 
-void pump_microphone(LocalCall& call, CallMedia& media, CallContext& ctx) {
+void pump_microphone(LocalCall& call, CallMedia& media, CallContext& ctx,
+                     vesk_callstream::Clock::time_point now) {
   if (call.muted || call.deafened || !can_write(ctx.permissions)) {
     media.mic_capture.reset();
+    media.mic_retry.reset();
     return;
   }
-  if (!media.mic_capture) media.mic_capture = audio::open_microphone_capture(ctx.pipelines);
+  if (!media.mic_capture && media.mic_retry.due(now)) {
+    media.mic_capture = audio::open_microphone_capture(ctx.pipelines);
+    if (!media.mic_capture) media.mic_retry.failed(now);
+  }
   if (!media.mic_capture) return;
-  for (auto& packet : audio::drain_microphone_packets(*media.mic_capture)) {
+  auto packets = audio::drain_microphone_packets(*media.mic_capture);
+  if (packets.empty()) {
+    // A microphone that opened but cannot stream goes, and waits like one that did not open.
+    if (stopped_with_error(*media.mic_capture)) {
+      media.mic_capture.reset();
+      media.mic_retry.failed(now);
+    }
+    return;
+  }
+  media.mic_retry.reset();
+  for (auto& packet : packets) {
     const auto at = media_time(media.media_sequence, kMicrophoneFrameMillis);
     if (!send_media_frame(call, media, ctx.backend, ctx.local_user, MediaKind::Microphone, at,
                           std::move(packet))) {
@@ -55,19 +77,27 @@ void pump_camera(LocalCall& call, CallMedia& media, CallContext& ctx,
                  vesk_callstream::Clock::time_point now) {
   if (call.audio_only || !can_write(ctx.permissions)) {
     drop_camera(media, &ctx.self_view);
+    media.camera_retry.reset();
     return;
   }
-  if (!media.camera_capture) {
+  if (!media.camera_capture && media.camera_retry.due(now)) {
     media.camera_capture = audio::open_camera_capture(ctx.pipelines, kCameraWidth, kCameraHeight);
-    // A camera that does not open is tried again on the next frame; its encoder only
-    // exists beside it.
+    // The encoder only exists beside an open camera.
     media.camera_encoder = media.camera_capture ? vesk_callstream::H264Encoder::create(
                                                       kCameraWidth, kCameraHeight, kVideoFps)
                                                 : std::nullopt;
+    if (!media.camera_capture) media.camera_retry.failed(now);
   }
   if (!media.camera_capture || !media.camera_encoder) return;
   auto picture = audio::pull_latest_video_frame(*media.camera_capture);
-  if (!picture) return;
+  if (!picture) {
+    if (stopped_with_error(*media.camera_capture)) {
+      drop_camera(media, &ctx.self_view);
+      media.camera_retry.failed(now);
+    }
+    return;
+  }
+  media.camera_retry.reset();
   auto encoded = media.camera_encoder->encode(*picture, now);
   if (!encoded.ok() || encoded.value().empty()) return;
   ctx.self_view.feed(encoded.value());
@@ -102,11 +132,19 @@ bool accept_fresh(CallMedia& media, const MediaFrame& frame) {
   return true;
 }
 
-void play_or_decode(const LocalCall& call, CallMedia& media, CallContext& ctx, MediaFrame& frame) {
+void play_or_decode(const LocalCall& call, CallMedia& media, CallContext& ctx, MediaFrame& frame,
+                    vesk_callstream::Clock::time_point now) {
   switch (frame.kind) {
     case MediaKind::Microphone:
       if (call.deafened) return;
-      if (!media.playback) media.playback = audio::open_audio_playback(ctx.pipelines);
+      if (!media.playback && media.playback_retry.due(now)) {
+        media.playback = audio::open_audio_playback(ctx.pipelines);
+        if (media.playback) {
+          media.playback_retry.reset();
+        } else {
+          media.playback_retry.failed(now);
+        }
+      }
       if (media.playback) media.playback->push_audio_packet(frame.payload);
       return;
     case MediaKind::Camera: {
@@ -129,13 +167,14 @@ void play_or_decode(const LocalCall& call, CallMedia& media, CallContext& ctx, M
 }
 
 void receive_frames(const LocalCall& call, CallMedia& media, CallContext& ctx,
-                    const std::vector<doc::CallParticipant>& participants) {
+                    const std::vector<doc::CallParticipant>& participants,
+                    vesk_callstream::Clock::time_point now) {
   for (MediaFrame& frame : ctx.backend.poll_frames()) {
     // Our own frames come back from the simulated backend; strangers to the call are not
     // given decoders.
     if (frame.sender == ctx.local_user || !is_participant(participants, frame.sender)) continue;
     if (!accept_fresh(media, frame)) continue;
-    play_or_decode(call, media, ctx, frame);
+    play_or_decode(call, media, ctx, frame, now);
   }
 }
 
@@ -187,6 +226,7 @@ bool send_media_frame(LocalCall& call, CallMedia& media, MediaBackend& backend,
 void stop_screen_share(CallMedia& media, MediaBackend& backend) {
   media.screen_capture.reset();
   media.screen_sender.reset();
+  media.screen_session.reset();
   backend.unpublish_kind(MediaKind::ScreenSharing);
 }
 
@@ -197,10 +237,10 @@ void run_call_media(LocalCall& call, CallMedia& media, CallContext& ctx,
     return;
   }
   const auto participants = connect_call_peers(call, ctx);
-  pump_microphone(call, media, ctx);
+  pump_microphone(call, media, ctx, now);
   pump_camera(call, media, ctx, now);
   pump_screen(call, media, ctx, now);
-  receive_frames(call, media, ctx, participants);
+  receive_frames(call, media, ctx, participants, now);
 }
 
 void end_call_media(CallMedia& media, vesk_ui::VideoPlayer& self_view) {
@@ -209,6 +249,7 @@ void end_call_media(CallMedia& media, vesk_ui::VideoPlayer& self_view) {
   drop_camera(media, &self_view);
   media.screen_capture.reset();
   media.screen_sender.reset();
+  media.screen_session.reset();
   media.decoders.clear();
   media.receivers.clear();
   media.frame_freshness.clear();
@@ -216,6 +257,9 @@ void end_call_media(CallMedia& media, vesk_ui::VideoPlayer& self_view) {
   media.screen_frames.clear();
   media.media_sequence = 0;
   media.media_status.reset();
+  media.mic_retry.reset();
+  media.camera_retry.reset();
+  media.playback_retry.reset();
 }
 
 }  // namespace chat::media

@@ -22,8 +22,8 @@ bool send_media_frame(LocalCall& call, CallMedia& media, MediaBackend& backend,
                       std::string_view sender, MediaKind kind, MediaTimestamp timestamp,
                       std::vector<std::uint8_t> payload);
 
-// Drops the screen capture and sender and unpublishes the screen. Leaves `sharing` alone:
-// every caller clears it first.
+// Drops the screen capture, the sender and the desktop's session and unpublishes the screen. Leaves
+// `sharing` alone: every caller clears it first.
 void stop_screen_share(CallMedia& media, MediaBackend& backend);
 
 // The whole media step of a frame.

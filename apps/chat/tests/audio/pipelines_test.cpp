@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "audio/capture.hpp"
+#include "audio/capture_progress.hpp"
 #include "audio/chimes.hpp"
 #include "audio/playback.hpp"
+#include "audio/screen_capture.hpp"
 
 namespace chat::audio {
 namespace {
@@ -154,6 +156,59 @@ TEST_F(Pipelines, DescriptionsThatCannotRunGiveNoPipeline) {
     table.playback = description;
     EXPECT_FALSE(open_audio_playback(table)) << description;
   }
+}
+
+// Filter caps that no device gives: the automatic sources fall back to their test sources,
+// unless a source that accepts any caps finds a device (a camera behind PipeWire).
+TEST_F(Pipelines, AnAutomaticSourceWithoutADeviceIsNoCapture) {
+  PipelineDescriptions table = default_pipeline_descriptions();
+  table.microphone =
+      "autoaudiosrc filter-caps=audio/x-none ! audioconvert ! audioresample ! "
+      "audio/x-raw,rate=48000,channels=1 ! opusenc ! appsink name=sink sync=false";
+  table.camera =
+      "autovideosrc filter-caps=video/x-none ! videoconvert ! videoscale ! "
+      "video/x-raw,format=RGBA,width={w},height={h} ! appsink name=sink sync=false";
+  const std::string camera = camera_description(table, 64, 48);
+  for (const std::string& description : {table.microphone, camera}) {
+    GstElementPtr probe = parse_pipeline(description.c_str());
+    ASSERT_TRUE(probe) << description;
+    ASSERT_NE(gst_element_set_state(probe.get(), GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+    const bool stand_in = auto_source_stands_in(probe.get());
+    gst_element_set_state(probe.get(), GST_STATE_NULL);
+    const bool opened = description == camera ? open_camera_capture(table, 64, 48).has_value()
+                                              : open_microphone_capture(table).has_value();
+    EXPECT_EQ(opened, !stand_in) << description;
+  }
+  // A test source of its own, not one standing in for a device, is what tests capture from.
+  GstElementPtr own = parse_pipeline("videotestsrc ! appsink name=sink");
+  ASSERT_NE(gst_element_set_state(own.get(), GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+  EXPECT_FALSE(auto_source_stands_in(own.get()));
+  gst_element_set_state(own.get(), GST_STATE_NULL);
+}
+
+TEST_F(Pipelines, ACaptureThatStopsWithAnErrorSaysSo) {
+  // Streams two pictures, then stops with an error, as a device that goes away does.
+  auto capture = launch_pipeline(
+      "videotestsrc is-live=true ! video/x-raw,format=RGBA,width=64,height=48 ! "
+      "identity error-after=3 ! appsink name=sink sync=false");
+  ASSERT_TRUE(capture);
+  CaptureProgress progress = capture_progress(*capture);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!std::holds_alternative<CaptureFailed>(progress) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+    progress = capture_progress(*capture);
+  }
+  ASSERT_TRUE(std::holds_alternative<CaptureFailed>(progress));
+  EXPECT_FALSE(std::get<CaptureFailed>(progress).error.empty());
+  pull_latest_video_frame(*capture);  // what came before the error
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(pull_latest_video_frame(*capture)) << "nothing comes after it";
+
+  auto working = launch_pipeline("videotestsrc is-live=true ! appsink name=sink sync=false");
+  ASSERT_TRUE(working);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(std::holds_alternative<CaptureFailed>(capture_progress(*working)));
 }
 
 TEST(PipelineDescriptionsTest, PlaceholdersAreFilledInTheProgramsTexts) {

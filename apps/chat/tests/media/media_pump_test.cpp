@@ -347,5 +347,72 @@ TEST_F(MediaPump, WithoutDevicesTheCallStillRunsAndSaysNothing) {
   EXPECT_TRUE(rig.participant("v1", "u_me")->muted) << "the document still follows the call";
 }
 
+// A device that does not open is tried again after 1 s, then after waits that double up to 8 s;
+// in between, frames do not pay for opening it. Each try that fails shows as the next wait.
+TEST_F(MediaPump, AMissingDeviceIsTriedAgainAfterWaitsThatGrow) {
+  rig.pipelines = testing::absent_pipelines();
+  const Clock::time_point t0 = Clock::now();
+  struct Step {
+    Clock::duration at;
+    Clock::duration next_try;  // after t0
+  };
+  for (const Step& step : {Step{0s, 1s}, Step{500ms, 1s}, Step{1s, 3s}, Step{2900ms, 3s},
+                           Step{3s, 7s}, Step{7s, 15s}, Step{15s, 23s}}) {
+    SCOPED_TRACE(std::chrono::duration<double>(step.at).count());
+    // Two received packets in one frame still try the missing playback only once.
+    for (std::uint64_t n : {1, 2}) {
+      const auto seq = static_cast<std::uint64_t>(step.at / 1ms) * 2 + n;
+      rig.backend->incoming.push_back(frame("u_b", MediaKind::Microphone, seq, {1, 0}));
+    }
+    pump(t0 + step.at);
+    for (const DeviceRetry* retry :
+         {&rig.media.mic_retry, &rig.media.camera_retry, &rig.media.playback_retry}) {
+      EXPECT_EQ(retry->next_try(), t0 + step.next_try);
+    }
+  }
+
+  // Devices that appear are found at the next try, not before.
+  rig.pipelines = testing::test_pipelines();
+  pump(t0 + 22s);
+  EXPECT_FALSE(rig.media.camera_capture);
+  pump(t0 + 23s);
+  EXPECT_TRUE(rig.media.camera_capture);
+  EXPECT_TRUE(rig.media.mic_capture);
+}
+
+TEST_F(MediaPump, TurningAMissingDeviceOffAndOnTriesItAtOnce) {
+  rig.pipelines.camera = testing::absent_pipelines().camera;
+  const Clock::time_point t0 = Clock::now();
+  pump(t0);
+  ASSERT_TRUE(rig.media.camera_retry.next_try());
+  rig.pipelines.camera = testing::test_pipelines().camera;
+  auto ctx = rig.context();
+  toggle_audio_only(rig.call, ctx);
+  pump(t0);
+  toggle_audio_only(rig.call, ctx);
+  pump(t0);
+  EXPECT_TRUE(rig.media.camera_capture);
+}
+
+// A microphone that opens and then stops with an error (a device that went away) is dropped and
+// waits like one that did not open.
+TEST_F(MediaPump, ADeviceThatStopsWithAnErrorIsDroppedAndWaits) {
+  rig.pipelines.microphone =
+      "audiotestsrc is-live=true ! audio/x-raw,rate=48000,channels=1 ! opusenc ! "
+      "identity error-after=3 ! appsink name=sink sync=false max-buffers=8 drop=true";
+  Clock::time_point at = Clock::now();
+  const auto deadline = at + 10s;
+  for (; at < deadline; std::this_thread::sleep_for(5ms)) {
+    pump(at = Clock::now());
+    if (!rig.media.mic_capture) break;
+  }
+  ASSERT_FALSE(rig.media.mic_capture);
+  EXPECT_GT(sent_of(MediaKind::Microphone), 0u) << "what it gave before the error was sent";
+  ASSERT_TRUE(rig.media.mic_retry.next_try());
+  EXPECT_GE(*rig.media.mic_retry.next_try(), at + 1s);
+  pump(at + 100ms);
+  EXPECT_FALSE(rig.media.mic_capture);
+}
+
 }  // namespace
 }  // namespace chat::media

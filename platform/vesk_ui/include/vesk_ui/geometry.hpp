@@ -23,6 +23,7 @@ struct Rect {
   bool contains(Point p) const { return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1; }
   Rect inset(double d) const { return {x0 + d, y0 + d, x1 - d, y1 - d}; }
   Point center() const { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
+  bool operator==(const Rect&) const = default;
 };
 
 // Affine map (x, y) -> (xx*x + xy*y + x0, yx*x + yy*y + y0), the same layout as cairo_matrix_t.

@@ -1,8 +1,11 @@
 #pragma once
 // The toolkit's command line. Programs define no options of their own:
-//   PROGRAM [--invite] [--join LINE]                the interactive window; --invite prints an
+//   PROGRAM [--invite] [--join LINE] [--continue-call]
+//                                                   the interactive window; --invite prints an
 //                                                   invitation line for another copy, --join
-//                                                   takes one and replicates with its inviter
+//                                                   takes one and replicates with its inviter,
+//                                                   --continue-call takes over the call another
+//                                                   copy on this desktop offers
 //   PROGRAM --screenshot NAME [--output PATH] [--size WxH] [--theme dark|light]
 //                                                   one scene into a PNG, no display needed
 //   PROGRAM --list-screenshots                      the scene names, one per line
@@ -21,6 +24,7 @@ namespace vesk_ui::launch {
 struct OpenWindow {
   bool invite = false;
   std::optional<std::string> join;
+  bool continue_call = false;
 };
 struct RenderScreenshot {
   ShotRequest request;

@@ -17,6 +17,11 @@ namespace vesk_ui::sdl {
 
 struct WindowSettings {
   std::string title = "window";
+  // The program's reverse-domain name: copies of one program hand calls to each other. Empty:
+  // no hand-over.
+  std::string application_id;
+  // Take over the call another copy of the program on this desktop offers.
+  bool continue_call = false;
   std::uint32_t width = 1280;  // window units; the drawable may hold more pixels (HiDPI)
   std::uint32_t height = 800;
   bool fullscreen = false;

@@ -52,8 +52,7 @@ class ShotFrame {
   std::optional<LayoutError> layout(Widget& widget);
   void draw(Widget& widget);
   // Paints the surfaces the widget has detached from the window (a floating call) at their
-  // desktop position, the image standing for the desktop. Widgets offer such surfaces once the
-  // call surface exists; until then there is nothing to paint.
+  // desktop position, the image standing for the desktop with the window at its origin.
   void draw_floating_surfaces(Widget& widget);
   // None on success, else why the file could not be written.
   std::optional<std::string> write_png(const std::string& path);

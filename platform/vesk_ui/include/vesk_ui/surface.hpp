@@ -16,5 +16,12 @@ void separator(Scene& scene, const Affine& t, double x0, double x1, double y, do
                Color on);
 // A soft drop shadow under a rounded rectangle.
 void shadow(Scene& scene, const Affine& t, const Rect& rect, double radius);
+// The crisp border of a floating panel of colour `bg`, on the pixel row just inside its edge:
+// light on dark panels, dark on light ones, so the panel stands apart from a ground of its own
+// colour.
+void panel_border(Scene& scene, const Affine& t, const Rect& rect, double radius, Color bg);
+// A faint light ring one pixel inside a rounded rectangle's edge (inside its border), which lifts
+// a dark panel off the window; it vanishes on light panels, whose border and shadow suffice.
+void edge_outline(Scene& scene, const Affine& t, const Rect& rect, double radius);
 
 }  // namespace vesk_ui::surface

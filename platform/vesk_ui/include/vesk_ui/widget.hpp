@@ -32,6 +32,9 @@
 namespace vesk_ui {
 
 class Widget;
+class CallContinuation;
+class CallSurface;
+class IntentHandler;
 
 // Which widget owns which layout node, filled while the widgets build the layout tree. The
 // toolkit asks the widgets registered here (besides the root) whether they need frames.
@@ -160,6 +163,14 @@ class Widget {
   virtual bool draws_with_presence() const;
   // A call is running: frames come at display rate, since the call's media moves in `sync`.
   virtual bool call_active() const;
+
+  // The widget's intent handling, floating call surface and call continuation; none by
+  // default (the widget takes part in no hand-over and has no surface of its own).
+  virtual IntentHandler* as_intent_handler();
+  virtual const CallSurface* as_call_surface() const;
+  virtual CallSurface* as_call_surface_mut();
+  virtual const CallContinuation* as_call_continuation() const;
+  virtual CallContinuation* as_call_continuation_mut();
 
  private:
   Rect bounds_;

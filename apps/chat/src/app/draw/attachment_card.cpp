@@ -8,6 +8,7 @@
 
 #include <vesk_ui/color.hpp>
 #include <vesk_ui/image.hpp>
+#include <vesk_ui/surface.hpp>
 
 #include "app/draw/attachment_sizes.hpp"
 #include "app/draw/draw_shapes.hpp"
@@ -53,6 +54,9 @@ void draw_refused_card(vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
   const PreviewSize size = attachment_preview_size(attachment, available, s);
   const Rect card{x, y, x + size.width, y + size.height};
   fill_rounded_rect(scene, t, card, theme.popover_bg, 12);
+  // Where the popover colour is the window's own (the light theme), only the border shows the
+  // card.
+  vesk_ui::surface::panel_border(scene, t, card, 12, theme.popover_bg);
   const double u = s * (size.height > 64 ? 8 : 6);
   const double cx = (card.x0 + card.x1) / 2, cy = (card.y0 + card.y1) / 2;
   paint_centred(scene, text, t, "🔒", theme.text_muted, 18, cx, cy - u);

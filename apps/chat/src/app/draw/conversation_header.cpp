@@ -76,8 +76,7 @@ void draw_conversation_header(const ChatApp& app, vesk_ui::Scene& scene,
   double e = right;
 
   if (local_user_listed(app)) {
-    // The window's call state arrives with the call; until then there is no call to be in.
-    const bool in_call = false;
+    const bool in_call = app.call.in_call;
     HeaderButton call = place_button(text, theme, in_call ? "● In call" : "📹 Call",
                                      right - theme.pane_inset, m, theme.padding);
     const ButtonLook call_look{in_call, theme.accent, theme.on_surface(theme.accent), 0.72f,

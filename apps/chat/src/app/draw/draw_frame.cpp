@@ -4,6 +4,7 @@
 
 #include <vesk_ui/surface.hpp>
 
+#include "app/draw/call_video.hpp"
 #include "app/draw/composer_geometry.hpp"
 #include "app/draw/composer_panel.hpp"
 #include "app/draw/conversation_header.hpp"
@@ -11,6 +12,9 @@
 #include "app/draw/message_list.hpp"
 #include "app/draw/thread_panel.hpp"
 #include "app/draw/window_layout.hpp"
+#include "app/panes/attachment_picker.hpp"
+#include "app/panes/edit_history.hpp"
+#include "app/panes/emoji_picker.hpp"
 
 namespace chat::app {
 namespace {
@@ -87,8 +91,8 @@ constexpr FrameStep kFrameSteps[] = {
     // the navigation pane: workspace rail, sidebar, identity bar
     // the navigation toggle
     // the expanded call stage, or the docked call panel
-    paint_context_menu,
-    // the emoji picker, the edit history, the attachment picker
+    paint_call_video, paint_context_menu, paint_emoji_picker, paint_edit_history,
+    paint_attachment_picker,
     // the keyboard focus ring
     // the hover tooltip
 };

@@ -27,6 +27,14 @@ double draw_text(vesk_ui::Scene& scene, vesk_ui::TextRenderer& renderer, const v
   return paint_text_weighted(scene, renderer, t, text, color, size, x, y, std::nullopt, flags);
 }
 
+void paint_text_centred(vesk_ui::Scene& scene, vesk_ui::TextRenderer& renderer,
+                        const vesk_ui::Affine& t, std::string_view text, vesk_ui::Color color,
+                        double size, double cx, double cy) {
+  if (text.empty()) return;
+  auto layout = renderer.shape(text, size);
+  renderer.draw(scene, t, *layout, {cx - layout->width() / 2, cy - layout->height() / 2}, color);
+}
+
 std::string ellipsize(vesk_ui::TextRenderer& renderer, std::string_view text, double size,
                       double max_width) {
   if (!(max_width > 0)) return {};

@@ -29,6 +29,11 @@ double draw_text(vesk_ui::Scene& scene, vesk_ui::TextRenderer& renderer, const v
                  std::string_view text, vesk_ui::Color color, double size, double x, double y,
                  TextFlags flags = {});
 
+// Paints `text` centred on (cx, cy): its measured box's centre lands there.
+void paint_text_centred(vesk_ui::Scene& scene, vesk_ui::TextRenderer& renderer,
+                        const vesk_ui::Affine& t, std::string_view text, vesk_ui::Color color,
+                        double size, double cx, double cy);
+
 // The text when it fits in `max_width` at `size`; otherwise its longest prefix of whole
 // characters that still fits with "…" after it; empty for a width of 0 or less.
 std::string ellipsize(vesk_ui::TextRenderer& renderer, std::string_view text, double size,

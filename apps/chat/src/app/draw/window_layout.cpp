@@ -7,13 +7,14 @@ namespace chat::app {
 layout::NodeId build_layout(ChatApp& app, layout::LayoutTree& tree,
                             vesk_ui::WidgetRegistry& registry) {
   using layout::Dimension;
-  // Where the floating call video goes. Nothing draws into it until a call has video.
+  // Where the call video goes: the camera preview is laid out and drawn there.
   layout::Style video;
   video.position = layout::Position::Absolute;
   video.inset = {Dimension::percent(0.505), Dimension::percent(0.3), Dimension::automatic(),
                  Dimension::automatic()};
   video.size = {Dimension::percent(0.25), Dimension::percent(0.23)};
   const layout::NodeId video_node = tree.new_leaf(video);
+  registry.register_widget(video_node, app.self_view);
   app.video_node = video_node;
 
   layout::Style window;
@@ -33,6 +34,7 @@ void apply_layout(ChatApp& app, const layout::LayoutTree& tree, layout::NodeId n
   const double x = parent_offset.x + computed->location.x;
   const double y = parent_offset.y + computed->location.y;
   app.bounds = {x, y, x + computed->size.width, y + computed->size.height};
+  if (app.video_node) app.self_view.apply_layout(tree, *app.video_node, {x, y});
 }
 
 void update_compact_flags(ChatApp& app, float scale) {

@@ -1,6 +1,5 @@
 #include "app/input/activate_target.hpp"
 
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -8,9 +7,12 @@
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
+#include "app/input/attachment_commands.hpp"
+#include "app/input/call_commands.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
+#include "app/input/panel_commands.hpp"
 #include "common/permissions.hpp"
 
 namespace chat::app {
@@ -23,8 +25,8 @@ void toggle_pane(PaneAnimation& anim, bool compact) {
   anim.user_override = !pane_target(anim, compact);
 }
 
-// One handler per target, in the targets' order, found by overload: a target without one does
-// not compile.
+// One handler per target, found by overload (here and in the subsystems' command files): a target
+// without one does not compile.
 
 void perform(ChatApp& app, const hit::Inbox&, crdt::Document&) {
   app.inbox_view = true;
@@ -43,8 +45,11 @@ void perform(ChatApp& app, const hit::CurrentContext&, crdt::Document&) {
 
 void perform(ChatApp& app, const hit::Channel& target, crdt::Document& doc) {
   if (const doc::Channel* channel = find_channel(app, target.id)) {
-    // Joining a voice conversation belongs to the call code.
-    if (channel->kind == doc::ChannelKind::Voice) return;
+    // A voice conversation is not opened but joined.
+    if (channel->kind == doc::ChannelKind::Voice) {
+      join_voice_call(app, target.id, doc);
+      return;
+    }
     app.view.current_workspace = channel->workspace;
   }
   app.view.current_conversation = target.id;
@@ -149,28 +154,13 @@ void perform(ChatApp& app, const hit::ToggleRightFlap&, crdt::Document&) {
 
 // Closes the first of what is open over the conversation.
 void perform(ChatApp& app, const hit::Dismiss&, crdt::Document&) {
+  if (close_open_panel(app)) return;
   if (app.compact_nav && app.nav_anim.user_override == true) {
     app.nav_anim.user_override = false;
   } else if (app.compact_details && app.details_anim.user_override == true) {
     app.details_anim.user_override = false;
   }
 }
-
-template <typename T, typename... Targets>
-concept OneOf = (std::is_same_v<T, Targets> || ...);
-
-// Targets whose subsystems the window does not have yet (the call, the emoji and attachment
-// pickers, the edit history): activating one does only what every activation does. Each leaves
-// this list when its subsystem brings its handler.
-template <typename T>
-concept AwaitsItsSubsystem =
-    OneOf<T, hit::VoiceChannel, hit::AddReaction, hit::EditHistory, hit::EmojiChoice,
-          hit::ComposerEmoji, hit::Attach, hit::AttachPick, hit::StartCall,
-          hit::CallParticipantsToggle, hit::CallMute, hit::CallDeafen, hit::CallAudioOnly,
-          hit::CallShareScreen, hit::CallExpand, hit::CallLeave>;
-
-template <AwaitsItsSubsystem T>
-void perform(ChatApp&, const T&, crdt::Document&) {}
 
 }  // namespace
 

@@ -10,8 +10,7 @@ namespace chat::app {
 class ChatApp;
 
 // Closes the context menu, forgets revealed messages, performs the target's handler and rebuilds
-// the view. Targets whose subsystems the window does not have yet (calls, pickers, attachments)
-// do nothing beyond that.
+// the view.
 void activate_target(ChatApp& app, const HitTarget& target, crdt::Document& doc);
 
 }  // namespace chat::app

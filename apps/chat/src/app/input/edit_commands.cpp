@@ -10,6 +10,7 @@
 #include "app/chat_view.hpp"
 #include "app/clock.hpp"
 #include "app/focus.hpp"
+#include "app/input/panel_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "common/permissions.hpp"
 
@@ -37,6 +38,8 @@ void begin_message_edit(ChatApp& app, std::string_view message_id) {
   if (message == nullptr || message->author != app.local_person.id) return;
   set_text_caret_at_end(app.edit_input, message->text);
   app.context_menu.reset();
+  close_emoji_picker(app);
+  close_edit_history(app);
   enter_message_edit(app, std::string(message_id));
 }
 

@@ -14,6 +14,7 @@
 #include "app/input/edit_commands.hpp"
 #include "app/input/hover_tooltip.hpp"
 #include "app/input/input_rules.hpp"
+#include "app/input/panel_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "app/shell/semantic_elements.hpp"
 #include "common/permissions.hpp"
@@ -41,9 +42,9 @@ bool is_text_input_target(const HitTarget& target) {
   return hit_target_role(target) == hit::Role::TextInput;
 }
 
-// The popups that keep typing away from the composer. The pickers arrive with their own code.
+// The popups that keep typing away from the composer.
 bool popup_open(const ChatApp& app) {
-  return app.context_menu.has_value();
+  return app.context_menu.has_value() || floating_panel_open(app);
 }
 
 void move_keyboard_focus(ChatApp& app, bool backwards) {

@@ -11,8 +11,8 @@
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/focus.hpp"
+#include "app/input/attachment_commands.hpp"
 #include "app/panes/nav_order.hpp"
-#include "app/shell/start_attachment_import.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/readers.hpp"
 

@@ -107,4 +107,9 @@ bool ChatApp::take_redraw_request() {
   return std::exchange(redraw_requested, false);
 }
 
+// The call's media moves in sync, so frames come at display rate while the call runs.
+bool ChatApp::call_active() const {
+  return call.in_call;
+}
+
 }  // namespace chat::app

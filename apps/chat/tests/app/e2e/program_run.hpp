@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "xvfb_support.hpp"
@@ -107,5 +110,29 @@ class ProgramRun {
   bool exited_ = false;
   vesk_ui::testing::Fd out_;
 };
+
+// The program's window on `display`, once it has appeared within the limit. Each look is a new
+// client of the display, which Xvfb refuses now and then when clients come and go quickly: the
+// looks are spaced.
+inline std::optional<Window> find_program_window(const std::string& display,
+                                                 SteadyClock::duration limit) {
+  using namespace std::chrono_literals;
+  const auto deadline = SteadyClock::now() + limit;
+  while (true) {
+    auto r = vesk_ui::testing::run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display);
+    if (r.status == 0) {
+      if (auto id = vesk_ui::testing::last_window_id(r.out)) return id;
+    }
+    if (SteadyClock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+// Runs xdotool with `args` on `display`; true when it succeeded.
+inline bool xdotool(const std::string& display, std::vector<std::string> args) {
+  using namespace std::chrono_literals;
+  args.insert(args.begin(), "xdotool");
+  return vesk_ui::testing::run_tool(args, display, 10s).status == 0;
+}
 
 }  // namespace chat::app::testing

@@ -25,7 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ProgramRun;
-using vesk_ui::testing::run_tool;
 using vesk_ui::testing::TempDir;
 using vesk_ui::testing::wait_until;
 using vesk_ui::testing::XClient;
@@ -71,17 +70,7 @@ struct Copy {
     run.emplace(display.display(), data.path(), std::move(options));
   }
 
-  std::optional<Window> window() {
-    std::optional<Window> found;
-    wait_until(
-        [&] {
-          auto r = run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display.display());
-          if (r.status == 0 && !r.out.empty()) found = std::stoul(r.out);
-          return found.has_value();
-        },
-        40s);
-    return found;
-  }
+  std::optional<Window> window() { return testing::find_program_window(display.display(), 40s); }
 
   TempDir data;
   XvfbServer display;
@@ -109,8 +98,7 @@ TEST(ReplicateBetweenPrograms, AMessageSentInOneWindowReachesTheOtherCopysDocume
 
   const std::string text = "typed at the joiner, read at the inviter";
   auto xdotool = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return run_tool(args, joiner.display.display(), 10s).status == 0;
+    return testing::xdotool(joiner.display.display(), std::move(args));
   };
   const std::string id = std::to_string(*window);
   ASSERT_TRUE(xdotool({"mousemove", "--window", id, "640", "750", "click", "1"}));

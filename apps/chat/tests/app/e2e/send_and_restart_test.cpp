@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/draw/composer_layout.hpp"
 #include "app/data_dir.hpp"
+#include "app/draw/composer_layout.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"
 #include "doc/readers.hpp"
@@ -28,7 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ProgramRun;
-using vesk_ui::testing::run_tool;
 using vesk_ui::testing::SteadyClock;
 using vesk_ui::testing::TempDir;
 using vesk_ui::testing::wait_until;
@@ -71,21 +70,10 @@ class SendAndRestart : public ::testing::Test {
 
   const std::string& display() const { return server_->display(); }
 
-  std::optional<Window> find_window() {
-    std::optional<Window> found;
-    wait_until(
-        [&] {
-          auto r = run_tool({"xdotool", "search", "--name", "^vesk-chat$"}, display());
-          if (r.status == 0 && !r.out.empty()) found = std::stoul(r.out);
-          return found.has_value();
-        },
-        30s);
-    return found;
-  }
+  std::optional<Window> find_window() { return testing::find_program_window(display(), 30s); }
 
   bool xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return run_tool(args, display(), 10s).status == 0;
+    return testing::xdotool(display(), std::move(args));
   }
 
   std::unique_ptr<vesk_ui::testing::XvfbServer> server_;

@@ -357,3 +357,19 @@ TEST(ExecuteOperation, TheNextActivationForgetsThePersonAndTheRevealedMessage) {
 
 }  // namespace
 }  // namespace chat::app
+
+namespace chat::app {
+namespace {
+
+TEST(ExecuteOperation, AnImportStartsOnceAndASecondOneWhileItRunsIsNotAccepted) {
+  DemoWindow w;
+  const OperationResult first =
+      w.run(kEffect, {O::ImportAttachment{"c_crit", "/nonexistent/a.png"}});
+  ASSERT_EQ(first, OperationResult(true));
+  ASSERT_TRUE(w.app->pending_import.has_value());
+  EXPECT_EQ(w.run(kEffect, {O::ImportAttachment{"c_general", "/nonexistent/b.png"}}),
+            OperationResult(OperationError{"attachment import was not accepted"}));
+}
+
+}  // namespace
+}  // namespace chat::app

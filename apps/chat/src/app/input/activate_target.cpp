@@ -167,6 +167,7 @@ void perform(ChatApp& app, const hit::Dismiss&, crdt::Document&) {
 void activate_target(ChatApp& app, const HitTarget& target, crdt::Document& doc) {
   app.revealed_message.reset();
   app.reveal_pending = false;
+  app.selected_person.reset();
   app.context_menu.reset();
   std::visit([&](const auto& t) { perform(app, t, doc); }, target);
   refresh_view(app, doc);

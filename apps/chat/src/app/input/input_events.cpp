@@ -1,7 +1,6 @@
 #include "app/input/input_events.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -17,6 +16,7 @@
 #include "app/input/input_rules.hpp"
 #include "app/input/panel_commands.hpp"
 #include "app/input/text_input_routing.hpp"
+#include "app/shell/semantic_elements.hpp"
 #include "common/permissions.hpp"
 #include "doc/people.hpp"
 
@@ -48,7 +48,7 @@ bool popup_open(const ChatApp& app) {
 }
 
 void move_keyboard_focus(ChatApp& app, bool backwards) {
-  const std::vector<SemanticTarget> elements = semantic_targets(app);
+  const std::vector<SemanticElement> elements = semantic_elements(app);
   app.access_focus = next_focus_index(app.access_focus, elements.size(), backwards);
   if (!app.access_focus) return;
   const HitTarget& target = elements[*app.access_focus].target;
@@ -97,7 +97,7 @@ void handle_key(ChatApp& app, const vesk_ui::KeyEvent& key, vesk_ui::Modifiers m
     return;
   }
   if (pressed && app.access_focus && activates_focus(key)) {
-    const std::vector<SemanticTarget> elements = semantic_targets(app);
+    const std::vector<SemanticElement> elements = semantic_elements(app);
     if (*app.access_focus < elements.size()) {
       activate_target(app, elements[*app.access_focus].target, doc);
       handled = true;
@@ -242,19 +242,6 @@ bool menu_takes_event(ChatApp& app, const vesk_ui::InputEvent& event, double sca
 
 }  // namespace
 
-std::vector<SemanticTarget> semantic_targets(const ChatApp& app) {
-  std::vector<SemanticTarget> elements;
-  std::unordered_set<std::string> seen;
-  for (const HitRegion& region : app.hit_regions) {
-    if (hit_target_role(region.target) == hit::Role::Control) continue;
-    std::string id = hit_target_id(region.target);
-    if (!seen.insert(id).second) continue;
-    elements.push_back(
-        {std::move(id), region.target, {region.x0, region.y0, region.x1, region.y1}});
-  }
-  return elements;
-}
-
 void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modifiers modifiers,
                   crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
                   bool& handled) {
@@ -297,9 +284,9 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
     if (response.open) app.context_menu = std::move(menu);
     return response.chosen.has_value() || response.consumed;
   }
-  const std::vector<SemanticTarget> elements = semantic_targets(app);
+  const std::vector<SemanticElement> elements = semantic_elements(app);
   const auto found = std::find_if(elements.begin(), elements.end(),
-                                  [&](const SemanticTarget& e) { return e.id == element_id; });
+                                  [&](const SemanticElement& e) { return e.id == element_id; });
   if (found == elements.end()) return false;
   const HitTarget target = found->target;
 

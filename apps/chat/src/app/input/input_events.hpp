@@ -19,18 +19,6 @@ namespace chat::app {
 
 class ChatApp;
 
-// One element that keyboard focus and semantic actions can reach: a hit region of the last
-// frame under its stable id.
-struct SemanticTarget {
-  std::string id;
-  HitTarget target;
-  vesk_ui::Rect rect;
-};
-
-// The hit regions of the last frame in order, one per id (the first), without the regions that
-// stand for no element of their own (message menus, the call drag handle, dismiss areas).
-std::vector<SemanticTarget> semantic_targets(const ChatApp& app);
-
 void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modifiers modifiers,
                   crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
                   bool& handled);

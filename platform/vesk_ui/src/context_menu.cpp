@@ -8,18 +8,6 @@ namespace vesk_ui {
 
 namespace {
 
-// Stable accessibility keys: the 64-bit FNV-1a hash of the id's bytes and a closing 0xff.
-std::uint64_t node_key(std::string_view id) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  auto mix = [&](unsigned char byte) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  };
-  for (char c : id) mix(static_cast<unsigned char>(c));
-  mix(0xff);
-  return hash;
-}
-
 double menu_height(std::size_t items) {
   return 2 * ContextMenu::kPadding + static_cast<double>(items) * ContextMenu::kItemHeight;
 }
@@ -170,14 +158,14 @@ std::optional<AccessNode> ContextMenu::accessibility() const {
   menu.text = "Context menu";
   menu.role = access_role::kMenu;
   menu.bounds = *rect();
-  menu.key = node_key("context-menu");
+  menu.key = access_key({"context-menu"});
   for (std::size_t i = 0; i < items_.size(); ++i) {
     AccessNode item;
     item.text = items_[i].label;
     item.role = access_role::kMenuItem;
     item.focused = highlighted_ == i;
     item.bounds = *item_rect(i);
-    item.key = node_key(item_element_id(i));
+    item.key = access_key({item_element_id(i)});
     menu.children.push_back(std::move(item));
   }
   return menu;

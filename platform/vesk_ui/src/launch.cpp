@@ -47,6 +47,7 @@ int open_window(const LaunchDescription& d, const OpenWindow& request, const std
 
   App app(d.application_id);
   if (d.register_actions) d.register_actions(app);
+  settings.action_registry = &app.action_registry();
   // Each session writes as an actor of its own, as replicated documents expect.
   crdt::ActorId actor = crdt::ActorId::random();
   persist::DocumentStore state = d.open_state ? d.open_state(actor, persist::PersistOptions{})

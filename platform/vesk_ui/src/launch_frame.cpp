@@ -23,7 +23,11 @@ void FrameCycle::draw(Widget& root, Scene& scene, TextRenderer& text, const Them
                       DrawCtx& ctx, const PresenceCtx& presence,
                       const PermissionContext& permissions) {
   scene.clear(theme.window_bg);
-  root.draw_with_presence(scene, root_rect_, text, theme, ctx, presence, permissions);
+  if (root.draws_with_presence()) {
+    root.draw_with_presence(scene, root_rect_, text, theme, ctx, presence, permissions);
+  } else {
+    root.draw(scene, root_rect_, text, theme, ctx);
+  }
 }
 
 FrameRequests FrameCycle::finish(Widget& root) {

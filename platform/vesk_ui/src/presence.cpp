@@ -1,5 +1,7 @@
 #include "vesk_ui/presence.hpp"
 
+#include "vesk_ui/fnv.hpp"
+
 #include <cmath>
 #include <cstdint>
 
@@ -31,11 +33,7 @@ Color from_hsl(double h, double s, double l) {
 }  // namespace
 
 Color user_color(std::string_view user_id) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : user_id) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
+  const std::uint64_t h = fnv1a64(user_id);
   // Hue from the hash; saturation and lightness fixed so every id gets an equally vivid colour.
   double hue = static_cast<double>(h % 360);
   return from_hsl(hue, 0.62, 0.58);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "vesk_ui/command_surface.hpp"
 #include "vesk_ui/dbus_intent_bus.hpp"
 #include "vesk_ui/intent_exchange.hpp"
 #include "vesk_ui/launch_frame.hpp"
@@ -81,7 +82,8 @@ class WindowLoop {
         doc_(doc),
         persist_(persist),
         run_(run),
-        heads_(doc.get_heads()) {
+        heads_(doc.get_heads()),
+        command_surface_(settings.action_registry ? *settings.action_registry : no_actions_) {
     if (settings.continue_call) intents_.claim_first_offer();
   }
 
@@ -155,6 +157,11 @@ class WindowLoop {
     std::optional<TranslatedEvent> translated =
         translator_.translate(event, scale, SDL_GetModState());
     if (!translated) return false;
+    // The command surface, once open, takes every event until it closes.
+    if (command_surface_.handle_event(translated->event, translated->modifiers, root_, doc_, scale,
+                                      ctx)) {
+      return true;
+    }
     bool handled = false;
     root_.handle_event(translated->event, translated->modifiers, doc_, scale, ctx, handled);
     ++run_.events;
@@ -167,6 +174,7 @@ class WindowLoop {
     wake_at_.reset();
     double scale = canvas_.scale_factor();
     cycle_.sync(root_, doc_);
+    command_surface_.after_sync(root_, doc_);
     canvas_.present([&](Scene& scene) {
       layout::Extent logical{scene.width() / scale, scene.height() / scale};
       if (std::optional<LayoutError> error = cycle_.layout(root_, logical)) {
@@ -179,9 +187,11 @@ class WindowLoop {
       layout_failed_ = false;
       DrawCtx ctx{Affine::scale(scale), scale, now};
       cycle_.draw(root_, scene, text_, settings_.theme, ctx, presence_, permissions_);
+      command_surface_.draw(scene, cycle_.root_rect(), text_, settings_.theme, ctx);
       wake_at_ = ctx.wake_at;
     });
     requests_ = cycle_.finish(root_);
+    requests_.animation = requests_.animation || command_surface_.needs_frame();
     if (surfaces_.frame(root_, cycle_.root_rect(), text_, settings_.theme, now))
       requests_.redraw = true;
     if (document_changed()) persist_now();
@@ -219,6 +229,8 @@ class WindowLoop {
   PresenceCtx presence_;
   PermissionContext permissions_ = PermissionContext::permissive();
   FrameRequests requests_;
+  vesk_actions::ActionRegistry no_actions_;
+  CommandSurface command_surface_;
   bool running_ = true;
   bool layout_failed_ = false;
 };

@@ -89,6 +89,36 @@ bool Widget::focus_synthetic_accessibility(std::span<const std::size_t>) {
   return false;
 }
 
+bool Widget::exposes_action_resources() const {
+  return false;
+}
+
+bool Widget::exposes_search() const {
+  return false;
+}
+
+std::vector<vesk_actions::Resource> Widget::root_resources(const crdt::Document&) const {
+  return {};
+}
+
+std::optional<vesk_actions::Resource> Widget::resource_for(const crdt::Document&,
+                                                           std::string_view) const {
+  return std::nullopt;
+}
+
+std::unique_ptr<SearchProvider> Widget::chat_search_provider() const {
+  return nullptr;
+}
+
+std::optional<ChangeHashes> Widget::take_pending_heads() {
+  return std::nullopt;
+}
+
+OperationResult Widget::execute_operation(std::uint8_t, const vesk_actions::EncodedAction&,
+                                          crdt::Document&) {
+  return false;
+}
+
 std::vector<std::string> Widget::operation_namespaces() const {
   return {};
 }
@@ -115,6 +145,10 @@ bool Widget::needs_animation_frame() const {
 
 bool Widget::take_redraw_request() {
   return false;
+}
+
+bool Widget::draws_with_presence() const {
+  return true;
 }
 
 bool Widget::call_active() const {

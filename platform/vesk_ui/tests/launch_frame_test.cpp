@@ -51,6 +51,7 @@ class Window final : public vesk_ui::Widget {
   }
   bool needs_animation_frame() const override { return animating; }
   bool take_redraw_request() override { return std::exchange(redraw, false); }
+  bool draws_with_presence() const override { return with_presence; }
   bool call_active() const override { return in_call; }
 
   class Child final : public vesk_ui::Widget {
@@ -72,6 +73,7 @@ class Window final : public vesk_ui::Widget {
   bool animating = false;
   bool redraw = false;
   bool in_call = false;
+  bool with_presence = true;
 
  private:
   std::vector<std::string>& log_;
@@ -108,6 +110,11 @@ TEST(FrameCycle, RunsTheWidgetsOperationsInFrameOrder) {
   frame.run(window);
   EXPECT_EQ(log, (std::vector<std::string>{"sync", "build_layout", "apply_layout",
                                            "draw_with_presence", "draw"}));
+  // A widget that takes no presence is drawn directly.
+  log.clear();
+  window.with_presence = false;
+  frame.run(window);
+  EXPECT_EQ(log, (std::vector<std::string>{"sync", "build_layout", "apply_layout", "draw"}));
   // The root spans the window; its child sits where its insets put it.
   EXPECT_DOUBLE_EQ(frame.cycle.root_rect().x1, 200);
   EXPECT_DOUBLE_EQ(frame.cycle.root_rect().y1, 100);

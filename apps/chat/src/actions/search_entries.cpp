@@ -61,7 +61,8 @@ void for_each_search_entry(std::span<const doc::Category> categories,
                            std::span<const doc::Workspace> workspaces,
                            std::span<const doc::ChatMessage> messages,
                            std::span<const doc::Person> people,
-                           const std::function<void(ChatSearchEntry&&)>& add) {
+                           const std::function<void(ChatSearchEntry&&)>& add,
+                           const std::stop_token& stop) {
   for (const doc::Workspace& w : workspaces) {
     add({entry_for(workspace_open_address(w.id), w.name, "Workspaces", "Workspace"), w.name});
   }
@@ -86,6 +87,7 @@ void for_each_search_entry(std::span<const doc::Category> categories,
   std::string where;
   std::unordered_map<std::string_view, std::string_view> names = names_by_id(people);
   for (const doc::ChatMessage& m : messages) {
+    if (stop.stop_requested()) return;
     if (conversation == nullptr || conversation->id != m.channel) {
       conversation = find_catalog_channel(conversations, m.channel);
       if (conversation == nullptr) continue;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,15 @@ struct ChatSearchEntry {
 
 // Calls `add` with each entry in the order they are added to the catalog: workspaces,
 // conversations, categories, messages (only those of a listed conversation; each timed by its
-// message so newer ones rank first), people.
+// message so newer ones rank first), people. Once `stop` is requested no further message or
+// person is given.
 void for_each_search_entry(std::span<const doc::Category> categories,
                            std::span<const doc::Channel> conversations,
                            std::span<const doc::Workspace> workspaces,
                            std::span<const doc::ChatMessage> messages,
                            std::span<const doc::Person> people,
-                           const std::function<void(ChatSearchEntry&&)>& add);
+                           const std::function<void(ChatSearchEntry&&)>& add,
+                           const std::stop_token& stop = {});
 // The same entries in a list.
 std::vector<ChatSearchEntry> chat_search_entries(std::span<const doc::Category> categories,
                                                  std::span<const doc::Channel> conversations,

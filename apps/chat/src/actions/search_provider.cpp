@@ -101,15 +101,17 @@ vesk_ui::SearchPage ChatSearchProvider::query_page(
   return catalog_->query_page(text, cursor, page_size, limit);
 }
 
-ChatSearchProvider build_search_catalog(std::span<const doc::Category> categories,
-                                        std::span<const doc::Channel> conversations,
-                                        std::span<const doc::Workspace> workspaces,
-                                        std::span<const doc::ChatMessage> messages,
-                                        std::span<const doc::Person> people) {
+std::optional<ChatSearchProvider> build_search_catalog(std::span<const doc::Category> categories,
+                                                       std::span<const doc::Channel> conversations,
+                                                       std::span<const doc::Workspace> workspaces,
+                                                       std::span<const doc::ChatMessage> messages,
+                                                       std::span<const doc::Person> people,
+                                                       const std::stop_token& stop) {
   vesk_ui::SearchCatalog catalog("Chat");
   for_each_search_entry(
       categories, conversations, workspaces, messages, people,
-      [&](ChatSearchEntry&& e) { catalog.upsert(std::move(e.entry), e.search_text); });
+      [&](ChatSearchEntry&& e) { catalog.upsert(std::move(e.entry), e.search_text); }, stop);
+  if (stop.stop_requested()) return std::nullopt;
   SearchSnapshot snapshot{{workspaces.begin(), workspaces.end()},
                           {conversations.begin(), conversations.end()},
                           {categories.begin(), categories.end()},
@@ -122,6 +124,15 @@ ChatSearchProvider build_search_catalog(std::span<const doc::Category> categorie
   snapshot.messages.reserve(messages.size(), bytes);
   for (const doc::ChatMessage& m : messages) snapshot.messages.add(m);
   return ChatSearchProvider(std::move(snapshot), std::move(catalog));
+}
+
+ChatSearchProvider build_search_catalog(std::span<const doc::Category> categories,
+                                        std::span<const doc::Channel> conversations,
+                                        std::span<const doc::Workspace> workspaces,
+                                        std::span<const doc::ChatMessage> messages,
+                                        std::span<const doc::Person> people) {
+  return *build_search_catalog(categories, conversations, workspaces, messages, people,
+                               std::stop_token());
 }
 
 }  // namespace chat::actions

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,5 +61,13 @@ ChatSearchProvider build_search_catalog(std::span<const doc::Category> categorie
                                         std::span<const doc::Workspace> workspaces,
                                         std::span<const doc::ChatMessage> messages,
                                         std::span<const doc::Person> people);
+// The same for a build that runs beside the window: none once `stop` was requested, which ends
+// the build soon after.
+std::optional<ChatSearchProvider> build_search_catalog(std::span<const doc::Category> categories,
+                                                       std::span<const doc::Channel> conversations,
+                                                       std::span<const doc::Workspace> workspaces,
+                                                       std::span<const doc::ChatMessage> messages,
+                                                       std::span<const doc::Person> people,
+                                                       const std::stop_token& stop);
 
 }  // namespace chat::actions

@@ -8,6 +8,7 @@
 #include "actions/mention_parser.hpp"
 #include "actions/new_ids.hpp"
 #include "actions/text_trim.hpp"
+#include "common/random_id.hpp"
 #include "fatal.hpp"
 
 namespace chat::actions {

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -79,6 +81,21 @@ class ChatApp final : public vesk_ui::Widget {
                     bool& handled) override;
   bool perform_semantic_action(std::string_view element_id, const vesk_ui::SemanticAction& action,
                                crdt::Document& doc, vesk_ui::ToolkitCtx& ctx) override;
+  vesk_ui::AccessNode accessibility() const override;
+  std::optional<Rect> synthetic_accessibility_rect(
+      std::span<const std::size_t> path) const override;
+  bool focus_synthetic_accessibility(std::span<const std::size_t> path) override;
+  bool exposes_action_resources() const override { return true; }
+  bool exposes_search() const override { return true; }
+  std::vector<vesk_actions::Resource> root_resources(const crdt::Document& doc) const override;
+  std::optional<vesk_actions::Resource> resource_for(const crdt::Document& doc,
+                                                     std::string_view address) const override;
+  std::unique_ptr<vesk_ui::SearchProvider> chat_search_provider() const override;
+  std::optional<vesk_ui::ChangeHashes> take_pending_heads() override;
+  vesk_ui::OperationResult execute_operation(std::uint8_t operation_class,
+                                             const vesk_actions::EncodedAction& operation,
+                                             crdt::Document& doc) override;
+  bool draws_with_presence() const override { return true; }
 
   // Text inputs.
   vesk_ui::TextInput composer;
@@ -101,10 +118,10 @@ class ChatApp final : public vesk_ui::Widget {
   // Text that the next refresh puts into the composer.
   std::optional<std::string> pending_composer_text;
 
-  // Navigation, people and pointer hover: the person the people panel marks (set by the
-  // operations that reveal a person, forgotten by every activation) and the call control under
-  // the pointer.
+  // What operations choose beyond the view's ids.
+  // The person the people panel shows; cleared by every activation.
   std::optional<std::string> selected_person;
+  // The call control under the pointer, which the call panel highlights.
   std::optional<HitTarget> hovered_control;
 
   // The local user and what presence says about people.

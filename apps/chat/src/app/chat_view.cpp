@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
+#include "actions/text_trim.hpp"
 #include "app/draft_keys.hpp"
 #include "app/focus.hpp"
-#include "app/white_space.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"
 #include "doc/readers.hpp"
@@ -220,11 +220,12 @@ bool is_local_user(const ChatApp& app, std::string_view person_id) {
 
 std::string person_display_name(const ChatApp& app, std::string_view person_id) {
   if (auto it = app.presence_names.find(person_id);
-      it != app.presence_names.end() && !is_blank(it->second)) {
+      it != app.presence_names.end() && !actions::is_blank(it->second)) {
     return it->second;
   }
-  if (const doc::Person* p = find_person(app, person_id); p && !is_blank(p->name)) return p->name;
-  if (is_local_user(app, person_id) && !is_blank(app.local_person.name))
+  if (const doc::Person* p = find_person(app, person_id); p && !actions::is_blank(p->name))
+    return p->name;
+  if (is_local_user(app, person_id) && !actions::is_blank(app.local_person.name))
     return app.local_person.name;
   return std::string(person_id);
 }
@@ -232,7 +233,7 @@ std::string person_display_name(const ChatApp& app, std::string_view person_id) 
 std::string author_label(const ChatApp& app, std::string_view person_id) {
   if (is_local_user(app, person_id)) return "You";
   std::string name = person_display_name(app, person_id);
-  if (name != person_id && !is_blank(name)) return name;
+  if (name != person_id && !actions::is_blank(name)) return name;
   const std::size_t cut = person_id.find_last_of("@:");
   std::string_view tail = cut == std::string_view::npos ? person_id : person_id.substr(cut + 1);
   std::string_view shown = tail.empty() ? person_id : last_chars(tail, 4);
@@ -277,7 +278,7 @@ void apply_presence(ChatApp& app, const vesk_ui::PresenceCtx& presence) {
   }
   // A blank name from presence would leave the local user nameless in the document.
   if (presence.self_display_name && *presence.self_display_name != me.name &&
-      !is_blank(*presence.self_display_name)) {
+      !actions::is_blank(*presence.self_display_name)) {
     me.name = *presence.self_display_name;
     me.initials = initials_of(me.name);
   }
@@ -288,7 +289,7 @@ void apply_presence(ChatApp& app, const vesk_ui::PresenceCtx& presence) {
   std::erase_if(app.presence_names, [&](const auto& entry) { return !present(entry.first); });
   std::erase_if(app.presence_colors, [&](const auto& entry) { return !present(entry.first); });
   for (const vesk_ui::PresentUser& user : presence.present_users) {
-    std::string_view name = trim_white_space(user.display_name);
+    std::string_view name = actions::trim_white_space(user.display_name);
     if (name.empty()) continue;
     app.presence_names[user.user_id] = std::string(name);
     app.presence_colors[user.user_id] = presence.color_for(user.user_id);

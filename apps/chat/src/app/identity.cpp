@@ -18,29 +18,16 @@
 
 #include <posix_fd/unique_fd.hpp>
 
+#include "actions/text_trim.hpp"
 #include "app/data_dir.hpp"
-#include "app/white_space.hpp"
 #include "common/random_id.hpp"
 #include "vesk_ui/avatar.hpp"
+#include "vesk_ui/fnv.hpp"
 
 namespace chat::app {
 namespace {
 
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
-
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) {
-  std::uint64_t hash = kFnvOffsetBasis;
-  for (std::uint8_t b : bytes) {
-    hash ^= b;
-    hash *= kFnvPrime;
-  }
-  return hash;
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using vesk_ui::fnv1a64;
 
 std::string hex64(std::uint64_t value) {
   std::array<std::uint8_t, 8> big_endian{};
@@ -101,7 +88,7 @@ std::string upper_first(std::string_view piece) {
 }
 
 std::string display_name_from(std::string_view raw) {
-  const std::string trimmed(trim_white_space(raw));
+  const std::string trimmed(actions::trim_white_space(raw));
   std::string joined;
   std::size_t start = 0;
   while (start <= trimmed.size()) {
@@ -151,7 +138,7 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view c
 std::optional<std::string> stored_peer_id(const std::filesystem::path& dir) {
   const std::filesystem::path file = dir / "peer-id";
   if (auto content = read_text_file(file)) {
-    std::string id(trim_white_space(*content));
+    std::string id(actions::trim_white_space(*content));
     if (!id.empty()) return id;
   }
   std::string id = new_prefixed_id("u_");
@@ -167,11 +154,11 @@ std::string derived_id(const IdentitySources& sources) {
   if (auto from_env = env_text("HOSTNAME"); from_env && !from_env->empty()) {
     host = *from_env;
   } else if (auto from_file = read_text_file(sources.hostname_file)) {
-    host = trim_white_space(*from_file);
+    host = actions::trim_white_space(*from_file);
   }
   const std::string seed = user + "@" + host;
   if (seed == "@") return new_prefixed_id("u_");
-  return "u_" + hex64(fnv1a64(bytes_of(seed)));
+  return "u_" + hex64(fnv1a64(seed));
 }
 
 LocalPerson person_with_id(std::string id) {
@@ -198,11 +185,11 @@ std::string initials_of(std::string_view name) {
 }
 
 std::uint64_t color_index(std::span<const std::uint8_t> bytes) {
-  return fnv1a64(bytes) % 8;
+  return color_index(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::uint64_t color_index(std::string_view bytes) {
-  return color_index(bytes_of(bytes));
+  return fnv1a64(bytes) % 8;
 }
 
 LocalPerson load_local_identity() {
@@ -216,7 +203,8 @@ LocalPerson load_local_identity(const IdentitySources& sources) {
     const runtime_identity::Identity& identity = **found;
     LocalPerson person;
     person.id = "u_" + lower_hex(std::span<const std::uint8_t>(identity.key).first(8));
-    person.name = trim_white_space(valid_utf8(identity.name) ? identity.name : std::string());
+    person.name =
+        actions::trim_white_space(valid_utf8(identity.name) ? identity.name : std::string());
     if (person.name.empty()) person.name = local_display_name();
     person.initials = initials_of(person.name);
     person.color_idx = color_index(identity.key);

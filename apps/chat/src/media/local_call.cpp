@@ -5,7 +5,6 @@
 #include "actions/dispatch.hpp"
 #include "audio/chimes.hpp"
 #include "doc/readers.hpp"
-#include "media/networked_backend.hpp"
 
 namespace chat::media {
 namespace {
@@ -79,17 +78,15 @@ void publish_screen_share_state(const LocalCall& call, CallContext& ctx) {
                     .channel = call.channel_id, .user = ctx.local_user, .sharing = call.sharing}});
 }
 
-void admit_call_peers(std::span<const doc::CallParticipant> participants, CallContext& ctx) {
-  // Only the networked backend takes connections; it answers exactly the call's participants.
-  auto* networked = dynamic_cast<NetworkedMediaBackend*>(&ctx.backend);
-  if (networked == nullptr) return;
+// A networked backend answers exactly the call's participants.
+static void admit_call_peers(std::span<const doc::CallParticipant> participants, CallContext& ctx) {
   std::vector<CallPeer> peers;
   peers.reserve(participants.size());
   for (const auto& participant : participants) {
     if (participant.user == ctx.local_user || !participant.ticket) continue;
     peers.push_back({participant.user, *participant.ticket});
   }
-  networked->set_call_peers(peers);
+  ctx.backend.set_call_peers(peers);
 }
 
 std::vector<doc::CallParticipant> connect_call_peers(const LocalCall& call, CallContext& ctx) {

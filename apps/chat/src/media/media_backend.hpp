@@ -1,8 +1,9 @@
 #pragma once
 // The one object all call media passes through; networked or simulated, the call logic
-// sees only these eight operations. Every operation runs on the main thread and none blocks.
+// sees only these operations. Every operation runs on the main thread and none blocks.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,12 @@
 #include "media/media_frame.hpp"
 
 namespace chat::media {
+
+// A participant of a call the local user is in: who it is and the ticket it published.
+struct CallPeer {
+  std::string user_id;
+  std::string ticket;
+};
 
 class MediaBackend {
  public:
@@ -28,6 +35,10 @@ class MediaBackend {
   virtual bool send_frame(MediaFrame frame) = 0;
   // At most kMaxPolledFrames, oldest first.
   virtual std::vector<MediaFrame> poll_frames() = 0;
+  // The participants whose connections are answered and whose frames are taken, each only under
+  // its own ticket's key; replaces the previous ones. A backend that takes no connections from
+  // the network ignores it.
+  virtual void set_call_peers(std::span<const CallPeer> peers) { (void)peers; }
 };
 
 inline constexpr std::size_t kMaxPolledFrames = 64;

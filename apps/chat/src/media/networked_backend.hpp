@@ -21,12 +21,6 @@ namespace chat::media {
 
 class CallPeerKeys;
 
-// A participant of a call the local user is in: who it is and the ticket it published.
-struct CallPeer {
-  std::string user_id;
-  std::string ticket;
-};
-
 // At most this many peers send to us at once.
 inline constexpr std::size_t kMaxMediaConnections = 32;
 // What one peer can have in flight towards us: one frame of the largest size, its length and
@@ -57,7 +51,7 @@ class NetworkedMediaBackend final : public MediaBackend {
   // Replaces the previous participants; connections of keys no longer among them are closed at
   // their next frame. Until the first call nobody is answered. Tickets that do not parse, and
   // the own ticket, are skipped.
-  void set_call_peers(std::span<const CallPeer> peers);
+  void set_call_peers(std::span<const CallPeer> peers) override;
 
   // Remote tickets with a connection task that has not been found ended yet.
   std::size_t peer_count() const { return peers_.size(); }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,26 @@ TEST(ChatSearchProvider, TheCatalogIsSharedWithWhoeverKeepsIt) {
   EXPECT_EQ(shared.upsert(extra, "Newcomer"), vesk_ui::UpsertResult::Added);
   EXPECT_FALSE(provider.cursor_is_current(cursor));
   EXPECT_EQ(ids(provider.query("newcomer", 10)), std::vector<std::string>{"chat.person:u_new"});
+}
+
+}  // namespace
+}  // namespace chat::actions
+
+namespace chat::actions {
+namespace {
+
+TEST(ChatSearchProvider, ABuildAskedToStopGivesNoProviderAndOneNotAskedTheFullOne) {
+  const crdt::Document doc = demo();
+  testing::ViewLists v = testing::view_lists(doc);
+  std::stop_source stop;
+  std::optional<ChatSearchProvider> running = build_search_catalog(
+      v.categories, v.conversations, v.workspaces, v.messages, v.people, stop.get_token());
+  ASSERT_TRUE(running.has_value());
+  EXPECT_EQ(running->stats()->entries, 39u);
+  stop.request_stop();
+  EXPECT_FALSE(build_search_catalog(v.categories, v.conversations, v.workspaces, v.messages,
+                                    v.people, stop.get_token())
+                   .has_value());
 }
 
 }  // namespace

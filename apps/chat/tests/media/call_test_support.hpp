@@ -55,6 +55,7 @@ class RecordingBackend final : public MediaBackend {
     sent.push_back(frame);
     return inner->send_frame(std::move(frame));
   }
+  void set_call_peers(std::span<const CallPeer> peers) override { inner->set_call_peers(peers); }
   std::vector<MediaFrame> poll_frames() override {
     auto frames = inner->poll_frames();
     while (!incoming.empty() && frames.size() < kMaxPolledFrames) {

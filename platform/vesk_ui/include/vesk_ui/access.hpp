@@ -3,11 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "vesk_ui/fnv.hpp"
 #include "vesk_ui/geometry.hpp"
 
 namespace vesk_ui {
@@ -26,6 +29,18 @@ inline constexpr std::uint8_t kTextField = 25;
 inline constexpr std::uint8_t kTextInput = 26;
 inline constexpr std::uint8_t kHeading = 34;
 }  // namespace access_role
+
+// A node key that stays the same across frames and runs: the 64-bit FNV-1a hash of the parts,
+// each fed as its bytes followed by one byte 0xff (so that ("ab", "c") and ("a", "bc") differ).
+inline std::uint64_t access_key(std::initializer_list<std::string_view> parts) {
+  static constexpr char kEnd[] = {'\xff'};
+  std::uint64_t hash = kFnvOffsetBasis;
+  for (std::string_view part : parts) {
+    hash = fnv1a64(part, hash);
+    hash = fnv1a64({kEnd, 1}, hash);
+  }
+  return hash;
+}
 
 struct AccessNode {
   std::string text;  // the label

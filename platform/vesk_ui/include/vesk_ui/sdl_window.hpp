@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crdt/document.hpp"
+#include "vesk_actions/registry.hpp"
 #include "vesk_ui/theme.hpp"
 #include "vesk_ui/widget.hpp"
 
@@ -38,6 +39,9 @@ struct WindowSettings {
   // threads left for the document (see wake_window_loop). True when it changed the document,
   // which calls for a frame.
   std::function<bool()> between_frames;
+  // Decodes the actions that the command surface (Ctrl+K) runs; it must outlive the window.
+  // Without one the surface runs only the root widget's own operations.
+  const vesk_actions::ActionRegistry* action_registry = nullptr;
 };
 
 // Wakes the window's loop from any thread, so that `between_frames` runs soon. Does nothing

@@ -4,21 +4,28 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "crdt/document.hpp"
 #include "layout/layout.hpp"
+#include "vesk_actions/encoded_action.hpp"
+#include "vesk_actions/resource.hpp"
 #include "vesk_ui/access.hpp"
+#include "vesk_ui/action_host_hooks.hpp"
 #include "vesk_ui/clipboard.hpp"
 #include "vesk_ui/geometry.hpp"
 #include "vesk_ui/input.hpp"
 #include "vesk_ui/permission.hpp"
 #include "vesk_ui/presence_ctx.hpp"
 #include "vesk_ui/scene.hpp"
+#include "vesk_ui/search_provider.hpp"
 #include "vesk_ui/text_renderer.hpp"
 #include "vesk_ui/theme.hpp"
 
@@ -64,6 +71,17 @@ struct DrawCtx {
   }
 };
 
+// Why a widget could not execute an encoded operation, in words for the person who asked.
+struct OperationError {
+  std::string message;
+  bool operator==(const OperationError&) const = default;
+};
+
+// What executing an encoded operation gave: true when it was performed, false when the widget
+// does not execute that value (another type, or a class it leaves alone), or the error that
+// stopped it.
+using OperationResult = std::variant<bool, OperationError>;
+
 class Widget {
  public:
   Widget() = default;
@@ -104,6 +122,29 @@ class Widget {
   virtual std::optional<Rect> synthetic_accessibility_rect(std::span<const std::size_t> path) const;
   virtual bool focus_synthetic_accessibility(std::span<const std::size_t> path);
 
+  // The widget lists resources with actions (root_resources, resource_for): command surfaces
+  // show the actions of what they find.
+  virtual bool exposes_action_resources() const;
+  // The widget contributes a search provider (chat_search_provider): command surfaces open
+  // over it.
+  virtual bool exposes_search() const;
+  // Every top-level resource, with its children and actions.
+  virtual std::vector<vesk_actions::Resource> root_resources(const crdt::Document& doc) const;
+  // The one resource behind an address; none for an address that names nothing.
+  virtual std::optional<vesk_actions::Resource> resource_for(const crdt::Document& doc,
+                                                             std::string_view address) const;
+  // A new provider over what the widget shows now; the caller owns it and may query it from any
+  // thread. None from a widget that contributes none.
+  virtual std::unique_ptr<SearchProvider> chat_search_provider() const;
+  // The document heads from before the first change the widget dispatched that nobody has
+  // collected yet; taking them empties them.
+  virtual std::optional<ChangeHashes> take_pending_heads();
+  // Executes an encoded operation of one of operation_namespaces(), with the class its action
+  // gave it.
+  virtual OperationResult execute_operation(std::uint8_t operation_class,
+                                            const vesk_actions::EncodedAction& operation,
+                                            crdt::Document& doc);
+
   // Namespaces of the encoded operations the widget executes.
   virtual std::vector<std::string> operation_namespaces() const;
   // Where the last layout put the widget.
@@ -116,6 +157,10 @@ class Widget {
   virtual bool needs_animation_frame() const;
   // One more frame is wanted; answers true once per request.
   virtual bool take_redraw_request();
+  // The frame draws the widget through draw_with_presence, handing it the presence and the
+  // permissions of the frame (the default); a widget that answers false is drawn through draw
+  // alone.
+  virtual bool draws_with_presence() const;
   // A call is running: frames come at display rate, since the call's media moves in `sync`.
   virtual bool call_active() const;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "store_frames.hpp"
+#include "vesk_ui/persist.hpp"
 
 namespace vesk_ui::persist {
 namespace {
@@ -168,6 +169,10 @@ ReadDocument read_document(std::span<const std::uint8_t> bytes) {
   out.torn_from = split.torn_from;
   out.first_problem = std::move(split.first_problem);
   return out;
+}
+
+std::unique_ptr<crdt::Document> read_document_bytes(std::span<const std::uint8_t> bytes) {
+  return read_document(bytes).document;
 }
 
 }  // namespace vesk_ui::persist

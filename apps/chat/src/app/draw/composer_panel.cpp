@@ -4,12 +4,12 @@
 #include <vesk_ui/painter.hpp>
 #include <vesk_ui/surface.hpp>
 
+#include "actions/text_trim.hpp"
 #include "app/chat_app.hpp"
 #include "app/draw/composer_layout.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
 #include "common/permissions.hpp"
-#include "app/white_space.hpp"
 
 namespace chat::app {
 
@@ -65,7 +65,7 @@ void draw_composer(ChatApp& app, TextEntry composer, vesk_ui::Scene& scene,
     return;
   }
   vesk_ui::TextInput& input = entry_input(app, composer);
-  const ComposerBarStyle style{!is_blank(input.text()), show_attach, input.focused()};
+  const ComposerBarStyle style{!actions::is_blank(input.text()), show_attach, input.focused()};
   const vesk_ui::Rect box = draw_composer_bar(scene, text, theme, ctx, bar, input.text(), style,
                                               std::move(focus_target), hits);
   input.apply_layout_external(box);

@@ -4,13 +4,15 @@
 #include <utility>
 
 #include "app/draw/draw_shapes.hpp"
+#include "app/shell/semantic_elements.hpp"
 
 namespace chat::app {
 
-std::vector<FocusControl> collect_focus_controls(std::span<const HitRegion> regions) {
+std::vector<FocusControl> collect_focus_controls(const ChatApp& app,
+                                                 std::span<const HitRegion> regions) {
   std::vector<FocusControl> controls;
   for (const HitRegion& region : regions) {
-    if (hit_target_role(region.target) == hit::Role::Control) continue;
+    if (!semantic_label(app, region.target)) continue;
     controls.push_back({hit_target_id(region.target),
                         region.target,
                         {region.x0, region.y0, region.x1, region.y1}});
@@ -30,7 +32,8 @@ std::vector<FocusControl> dedupe_focus_controls(std::vector<FocusControl> contro
 
 void paint_focus_ring(Frame& f) {
   if (!f.app.access_focus) return;
-  const std::vector<FocusControl> controls = dedupe_focus_controls(collect_focus_controls(f.hits));
+  const std::vector<FocusControl> controls =
+      dedupe_focus_controls(collect_focus_controls(f.app, f.hits));
   if (*f.app.access_focus >= controls.size()) {
     f.app.access_focus.reset();
     return;

@@ -10,7 +10,7 @@
 
 namespace chat::app {
 
-// A region that stands for an element of its own (one with an accessible label): a row, button,
+// A region that stands for an element of its own, one with an accessible label: a row, button,
 // chip or text input under its stable id.
 struct FocusControl {
   std::string id;
@@ -18,9 +18,10 @@ struct FocusControl {
   Rect rect;
 };
 
-// Every region with an element of its own, in hit-list order; message menus, the call's drag
-// handle and dismiss areas are parts of other things and give none.
-std::vector<FocusControl> collect_focus_controls(std::span<const HitRegion> regions);
+// Every region with an accessible label, in hit-list order; message menus, the call's drag handle
+// and dismiss areas are parts of other things and have none.
+std::vector<FocusControl> collect_focus_controls(const ChatApp& app,
+                                                 std::span<const HitRegion> regions);
 // The first control of each id.
 std::vector<FocusControl> dedupe_focus_controls(std::vector<FocusControl> controls);
 

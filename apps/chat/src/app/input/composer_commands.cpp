@@ -8,6 +8,7 @@
 #include "actions/chat_action.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/mention_parser.hpp"
+#include "actions/text_trim.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/clock.hpp"
@@ -15,7 +16,6 @@
 #include "app/input/edit_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "common/permissions.hpp"
-#include "app/white_space.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/message_writers.hpp"
 #include "doc/people.hpp"
@@ -81,7 +81,7 @@ void send_composer_message(ChatApp& app, crdt::Document& doc) {
   if (in_thread) parent = app.open_thread;
 
   const std::string text = doc::draft_text(doc, key);
-  if (is_blank(text)) return;
+  if (actions::is_blank(text)) return;
 
   actions::chat_action::SendMessage send;
   send.channel = app.view.current_conversation;

@@ -5,6 +5,7 @@
 
 #include "actions/chat_action.hpp"
 #include "actions/dispatch.hpp"
+#include "actions/text_trim.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/clock.hpp"
@@ -12,7 +13,6 @@
 #include "app/input/panel_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "common/permissions.hpp"
-#include "app/white_space.hpp"
 
 namespace chat::app {
 namespace {
@@ -54,7 +54,7 @@ void commit_message_edit(ChatApp& app, crdt::Document& doc) {
   if (!id) return;
   const std::string text = app.edit_input.text();
   app.edit_input.set_text("");
-  if (is_blank(text)) return;
+  if (actions::is_blank(text)) return;
   actions::dispatch_chat_action(app, doc,
                                 actions::ChatAction{actions::chat_action::EditMessage{
                                     app.view.current_conversation, *id, text, now_secs()}});
@@ -87,7 +87,7 @@ void handle_rename_box_event(ChatApp& app, const vesk_ui::InputEvent& event,
   }
   const std::optional<RenameTarget> target = leave_rename(app);
   if (!target) return;
-  const std::string name(trim_white_space(app.rename_input.text()));
+  const std::string name(actions::trim_white_space(app.rename_input.text()));
   if (!name.empty()) {
     if (target->kind == RenameTarget::Kind::Conversation) {
       actions::dispatch_chat_action(

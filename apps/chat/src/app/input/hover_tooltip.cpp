@@ -1,41 +1,29 @@
 #include "app/input/hover_tooltip.hpp"
 
-#include <cstdint>
 #include <string_view>
 #include <variant>
 
+#include "actions/text_trim.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/draw/window_layout.hpp"
-#include "app/white_space.hpp"
+#include "app/shell/semantic_elements.hpp"
 
 namespace chat::app {
 namespace {
 
+// The buttons that explain themselves on hover, with their accessible labels.
 std::optional<std::string> tooltip_label(const ChatApp& app, const HitTarget& target) {
-  if (std::holds_alternative<hit::Inbox>(target)) {
-    std::uint64_t unread = 0;
-    for (const doc::Channel& c : app.view.conversations) unread += c.unread;
-    if (unread == 0) return "Inbox";
-    return "Inbox, " + std::to_string(unread) + " unread";
-  }
-  if (std::holds_alternative<hit::CurrentContext>(target)) {
-    std::string name = "Current workspace";
-    for (const doc::Workspace& w : app.view.workspaces) {
-      if (w.id == app.view.selected_workspace) {
-        name = w.name;
-        break;
-      }
-    }
-    return name + " channels, current workspace";
-  }
-  if (std::holds_alternative<hit::AddReaction>(target)) return "Add reaction";
-  if (std::holds_alternative<hit::Send>(target)) return "Send message";
-  if (std::holds_alternative<hit::ComposerEmoji>(target)) return "Insert emoji";
-  if (std::holds_alternative<hit::Attach>(target)) return "Attach a workspace file";
-  if (std::holds_alternative<hit::ToggleLeftFlap>(target)) return "Show conversation navigation";
-  if (std::holds_alternative<hit::ToggleRightFlap>(target)) return "Show people or thread";
-  return std::nullopt;
+  const bool has_tooltip = std::holds_alternative<hit::Inbox>(target) ||
+                           std::holds_alternative<hit::CurrentContext>(target) ||
+                           std::holds_alternative<hit::AddReaction>(target) ||
+                           std::holds_alternative<hit::Send>(target) ||
+                           std::holds_alternative<hit::ComposerEmoji>(target) ||
+                           std::holds_alternative<hit::Attach>(target) ||
+                           std::holds_alternative<hit::ToggleLeftFlap>(target) ||
+                           std::holds_alternative<hit::ToggleRightFlap>(target);
+  if (!has_tooltip) return std::nullopt;
+  return semantic_label(app, target);
 }
 
 std::optional<std::string> header_tooltip(const ChatApp& app) {
@@ -43,7 +31,7 @@ std::optional<std::string> header_tooltip(const ChatApp& app) {
   if (channel == nullptr) return std::nullopt;
   std::string text = channel->kind == doc::ChannelKind::Voice ? "🔊" : "#";
   text += channel->name;
-  const std::string_view topic = trim_white_space(channel->topic);
+  const std::string_view topic = actions::trim_white_space(channel->topic);
   if (!topic.empty()) {
     text += " — ";
     text += topic;

@@ -20,6 +20,7 @@
 #include "app/input/panel_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "app/panes/context_menus.hpp"
+#include "app/shell/semantic_elements.hpp"
 #include "common/permissions.hpp"
 #include "doc/people.hpp"
 
@@ -51,7 +52,7 @@ bool popup_open(const ChatApp& app) {
 }
 
 void move_keyboard_focus(ChatApp& app, bool backwards) {
-  const std::vector<SemanticTarget> elements = semantic_targets(app);
+  const std::vector<SemanticElement> elements = semantic_elements(app);
   app.access_focus = next_focus_index(app.access_focus, elements.size(), backwards);
   if (!app.access_focus) return;
   const HitTarget& target = elements[*app.access_focus].target;
@@ -95,7 +96,7 @@ void handle_key(ChatApp& app, const vesk_ui::KeyEvent& key, vesk_ui::Modifiers m
     return;
   }
   if (pressed && app.access_focus && activates_focus(key)) {
-    const std::vector<SemanticTarget> elements = semantic_targets(app);
+    const std::vector<SemanticElement> elements = semantic_elements(app);
     if (*app.access_focus < elements.size()) {
       activate_target(app, elements[*app.access_focus].target, doc);
       handled = true;
@@ -251,10 +252,6 @@ bool menu_takes_event(ChatApp& app, const vesk_ui::InputEvent& event, double sca
 
 }  // namespace
 
-std::vector<SemanticTarget> semantic_targets(const ChatApp& app) {
-  return dedupe_focus_controls(collect_focus_controls(app.hit_regions));
-}
-
 void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modifiers modifiers,
                   crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,
                   bool& handled) {
@@ -301,9 +298,9 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
     });
     return response.chosen.has_value() || response.consumed;
   }
-  const std::vector<SemanticTarget> elements = semantic_targets(app);
+  const std::vector<SemanticElement> elements = semantic_elements(app);
   const auto found = std::find_if(elements.begin(), elements.end(),
-                                  [&](const SemanticTarget& e) { return e.id == element_id; });
+                                  [&](const SemanticElement& e) { return e.id == element_id; });
   if (found == elements.end()) return false;
   const HitTarget target = found->target;
 

@@ -12,21 +12,12 @@
 #include <vesk_ui/input.hpp>
 #include <vesk_ui/widget.hpp>
 
-#include "app/draw/focus_ring.hpp"
 #include "app/input/hit_target.hpp"
 #include "crdt/document.hpp"
 
 namespace chat::app {
 
 class ChatApp;
-
-// One element that keyboard focus and semantic actions can reach: a hit region of the last
-// frame under its stable id, as the focus ring finds them.
-using SemanticTarget = FocusControl;
-
-// The hit regions of the last frame in order, one per id (the first), without the regions that
-// stand for no element of their own (message menus, the call drag handle, dismiss areas).
-std::vector<SemanticTarget> semantic_targets(const ChatApp& app);
 
 void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modifiers modifiers,
                   crdt::Document& doc, double scale_factor, vesk_ui::ToolkitCtx& ctx,

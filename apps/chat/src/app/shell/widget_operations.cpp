@@ -8,6 +8,10 @@
 #include "app/draw/draw_frame.hpp"
 #include "app/draw/window_layout.hpp"
 #include "app/input/input_events.hpp"
+#include "app/shell/accessibility.hpp"
+#include "app/shell/execute_operation.hpp"
+#include "app/shell/resources.hpp"
+#include "app/shell/search_hookup.hpp"
 #include "app/sync.hpp"
 
 namespace chat::app {
@@ -50,6 +54,41 @@ bool ChatApp::perform_semantic_action(std::string_view element_id,
                                       const vesk_ui::SemanticAction& action, crdt::Document& doc,
                                       vesk_ui::ToolkitCtx& ctx) {
   return app::perform_semantic_action(*this, element_id, action, doc, ctx);
+}
+
+vesk_ui::AccessNode ChatApp::accessibility() const {
+  return app::accessibility(*this);
+}
+
+std::optional<Rect> ChatApp::synthetic_accessibility_rect(std::span<const std::size_t> path) const {
+  return app::synthetic_accessibility_rect(*this, path);
+}
+
+bool ChatApp::focus_synthetic_accessibility(std::span<const std::size_t> path) {
+  return app::focus_synthetic_accessibility(*this, path);
+}
+
+std::vector<vesk_actions::Resource> ChatApp::root_resources(const crdt::Document& doc) const {
+  return app::root_resources(*this, doc);
+}
+
+std::optional<vesk_actions::Resource> ChatApp::resource_for(const crdt::Document& doc,
+                                                            std::string_view address) const {
+  return app::resource_for(*this, doc, address);
+}
+
+std::unique_ptr<vesk_ui::SearchProvider> ChatApp::chat_search_provider() const {
+  return app::chat_search_provider(view);
+}
+
+std::optional<vesk_ui::ChangeHashes> ChatApp::take_pending_heads() {
+  return actions.take_pending_heads();
+}
+
+vesk_ui::OperationResult ChatApp::execute_operation(std::uint8_t operation_class,
+                                                    const vesk_actions::EncodedAction& operation,
+                                                    crdt::Document& doc) {
+  return app::execute_operation(*this, operation_class, operation, doc);
 }
 
 bool ChatApp::has_open_popup() const {

@@ -16,6 +16,7 @@
 #include "doc/message_readers.hpp"
 #include "doc/people.hpp"
 #include "doc/readers.hpp"
+#include "vesk_ui/persist.hpp"
 #include "program_run.hpp"
 #include "temp_dir.hpp"
 #include "xvfb_support.hpp"
@@ -31,14 +32,13 @@ using vesk_ui::testing::XClient;
 using vesk_ui::testing::XvfbServer;
 
 // The texts of every message in the document file, read as it is now; the running program
-// holds its lock, so the file is read directly rather than opened as a store.
+// holds its lock, so the file is read as a store reads it rather than opened as one.
 std::vector<std::string> message_texts(const std::filesystem::path& data) {
   std::ifstream in(data / "workspace.automerge", std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-  crdt::Result<crdt::Document> doc = crdt::Document::load(bytes);
+  const std::unique_ptr<crdt::Document> doc = vesk_ui::persist::read_document_bytes(bytes);
   std::vector<std::string> out;
-  if (!doc) return out;
   for (const doc::Channel& channel : doc::list_channels(*doc)) {
     for (const doc::ChatMessage& m : doc::load_messages(*doc, channel.id)) out.push_back(m.text);
   }
@@ -50,8 +50,7 @@ bool drafted(const std::filesystem::path& data, const std::string& text) {
   std::ifstream in(data / "workspace.automerge", std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-  crdt::Result<crdt::Document> doc = crdt::Document::load(bytes);
-  if (!doc) return false;
+  const std::unique_ptr<crdt::Document> doc = vesk_ui::persist::read_document_bytes(bytes);
   for (const doc::Channel& channel : doc::list_channels(*doc)) {
     if (doc::draft_text(*doc, channel.id) == text) return true;
   }

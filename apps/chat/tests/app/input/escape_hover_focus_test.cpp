@@ -85,6 +85,7 @@ TEST(HoveredControl, FollowsTheCallControlUnderThePointerOnly) {
 }
 
 TEST(FocusRing, ControlsAreTheLabelledRegionsFirstOfEachId) {
+  const auto app = testing::interactive_app();
   std::vector<HitRegion> regions;
   push_hit_region(regions, {0, 0, 800, 600}, hit::Dismiss{});
   push_hit_region(regions, {0, 0, 10, 10}, hit::Channel{"c_1"});
@@ -92,7 +93,8 @@ TEST(FocusRing, ControlsAreTheLabelledRegionsFirstOfEachId) {
   push_hit_region(regions, {5, 5, 15, 15}, hit::Channel{"c_1"});
   push_hit_region(regions, {0, 20, 10, 30}, hit::FocusMain{});
   push_hit_region(regions, {0, 30, 10, 40}, hit::CallDragHandle{});
-  const std::vector<FocusControl> controls = dedupe_focus_controls(collect_focus_controls(regions));
+  const std::vector<FocusControl> controls =
+      dedupe_focus_controls(collect_focus_controls(*app, regions));
   ASSERT_EQ(controls.size(), 2u);
   EXPECT_EQ(controls[0].id, "chat.channel:c_1");
   EXPECT_EQ(controls[0].rect.x0, 0);  // the first of the two
@@ -108,7 +110,7 @@ TEST(FocusRing, TabReachesTheSidebarAndAFocusBeyondTheFrameIsDropped) {
   w.render();
   // Tab through the frame's controls to the second conversation and open it with Enter.
   const std::vector<FocusControl> controls =
-      dedupe_focus_controls(collect_focus_controls(w.app->hit_regions));
+      dedupe_focus_controls(collect_focus_controls(*w.app, w.app->hit_regions));
   std::size_t presses = 0;
   while (presses < controls.size() &&
          !(w.app->access_focus && controls[*w.app->access_focus].id == "chat.channel:c_two")) {

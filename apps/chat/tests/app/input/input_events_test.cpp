@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/input/edit_commands.hpp"
+#include "app/shell/semantic_elements.hpp"
 #include "composer_test_support.hpp"
 #include "doc/structure_writers.hpp"
 
@@ -140,7 +141,7 @@ TEST(InputEvents, TabCyclesTheElementsAndMovesTheComposerFocus) {
   push_hit_region(f.app->hit_regions, {0, 0, 10, 10}, hit::Send{});
   push_hit_region(f.app->hit_regions, {0, 0, 10, 10}, hit::Send{});  // same id: one element
   push_hit_region(f.app->hit_regions, {0, 0, 10, 10}, hit::FocusThread{});
-  ASSERT_EQ(semantic_targets(*f.app).size(), 3u);
+  ASSERT_EQ(semantic_elements(*f.app).size(), 3u);
 
   f.key(NamedKey::Tab, {.shift = true});  // from none backwards: the last
   EXPECT_EQ(f.app->access_focus, 2u);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "crdt/document.hpp"
@@ -136,5 +137,9 @@ DocumentStore open_migrating(crdt::ActorId actor, PersistOptions options,
 // A new document kept in memory only, for when there is no place to keep a file (the status
 // says so).
 DocumentStore open(crdt::ActorId actor, PersistOptions options);
+
+// The document in the bytes of a store's file, read as opening the store reads them (damaged parts
+// skipped), without taking the file: for looking at a file that a running copy holds.
+std::unique_ptr<crdt::Document> read_document_bytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace vesk_ui::persist

@@ -1,14 +1,14 @@
-#include "app/white_space.hpp"
+#include "actions/text_trim.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace chat::app {
+namespace chat::actions {
 namespace {
 
-TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
+TEST(TextTrim, TrimsUnicodeWhiteSpaceAtBothEnds) {
   struct Case {
     std::string text, trimmed;
   };
@@ -30,4 +30,4 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
 }
 
 }  // namespace
-}  // namespace chat::app
+}  // namespace chat::actions

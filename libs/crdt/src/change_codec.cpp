@@ -133,6 +133,51 @@ void write_change_body(std::vector<std::uint8_t>& body, const ChangeHeader& h,
   for (const auto& c : columns) write_prefixed(body, c);
 }
 
+namespace {
+
+// Where each column sits in a change chunk: the columns end the body, each prefixed.
+void locate_columns(ChangeData& data, std::span<const std::span<const std::uint8_t>> columns) {
+  std::size_t offset = data.bytes.size();
+  for (std::size_t i = kColumnCount; i-- > 0;) {
+    offset -= columns[i].size();
+    data.columns[i] = {offset, columns[i].size()};
+    offset -= uleb_size(columns[i].size());
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ChangeData> rebuild_change(const ChangeHeader& h,
+                                           std::span<const std::span<const std::uint8_t>> columns,
+                                           const ChangeHash* known) {
+  auto data = std::make_shared<ChangeData>();
+  std::vector<std::uint8_t> body;
+  write_change_body(body, h, columns);
+  if (known) {
+    data->hash = *known;
+    data->bytes = write_chunk_known(ChunkType::Change, body, *known);
+  } else {
+    data->bytes = write_chunk(ChunkType::Change, body, &data->hash);
+  }
+  locate_columns(*data, columns);
+  data->deps.assign(h.deps.begin(), h.deps.end());
+  data->actors.assign(h.actors.begin(), h.actors.end());
+  data->seq = h.seq;
+  data->start_op = h.start_op;
+  data->op_count = h.op_count;
+  data->time = h.time;
+  data->message = std::string(h.message);
+  return data;
+}
+
+ChangeHash change_hash(const ChangeHeader& h,
+                       std::span<const std::span<const std::uint8_t>> columns,
+                       std::vector<std::uint8_t>& scratch) {
+  scratch.clear();
+  write_change_body(scratch, h, columns);
+  return chunk_hash(ChunkType::Change, scratch);
+}
+
 // ---- parsing
 
 Result<std::shared_ptr<ChangeData>> parse_change(std::span<const std::uint8_t> chunk) {

@@ -27,6 +27,12 @@ struct ChunkView {
 std::vector<std::uint8_t> write_chunk(ChunkType type, std::span<const std::uint8_t> body,
                                       ChangeHash* hash_out = nullptr);
 
+// The same with the hash already known (a change rebuilt from this document's history).
+std::vector<std::uint8_t> write_chunk_known(ChunkType type, std::span<const std::uint8_t> body,
+                                            const ChangeHash& hash);
+// The hash write_chunk would give, without making the chunk.
+ChangeHash chunk_hash(ChunkType type, std::span<const std::uint8_t> body);
+
 // Parses the chunk at the start of `bytes`. Errors carry no chunk index (the caller knows it).
 Result<ChunkView> read_chunk(std::span<const std::uint8_t> bytes);
 

@@ -1,13 +1,22 @@
 #include "digest.hpp"
 
-#include <sodium.h>
+#include <nettle/sha2.h>
 #include <zstd.h>
 
 namespace crdt::detail {
 
+// Nettle picks the processor's SHA instructions where there are some: loading a document
+// hashes every change it holds.
 ChangeHash sha256(std::span<const std::uint8_t> bytes) {
+  return sha256({&bytes, 1});
+}
+
+ChangeHash sha256(std::span<const std::span<const std::uint8_t>> parts) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  for (const auto& p : parts) sha256_update(&ctx, p.size(), p.data());
   ChangeHash out;
-  crypto_hash_sha256(out.bytes.data(), bytes.data(), bytes.size());
+  sha256_digest(&ctx, out.bytes.size(), out.bytes.data());
   return out;
 }
 

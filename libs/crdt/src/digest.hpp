@@ -11,6 +11,8 @@
 namespace crdt::detail {
 
 ChangeHash sha256(std::span<const std::uint8_t> bytes);
+// Of the parts one after the other.
+ChangeHash sha256(std::span<const std::span<const std::uint8_t>> parts);
 
 // Appends the compressed form of `bytes` to `out`.
 void zstd_compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);

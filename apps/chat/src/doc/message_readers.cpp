@@ -31,16 +31,13 @@ void for_each_map_entry(const crdt::Document& doc, const List& list, Visit visit
       ahead);
 }
 
-// The readers' defaults for a value of another kind: empty, 0, false.
-const std::string* string_in(const crdt::ValueView& value) {
-  const crdt::ScalarValue* scalar = value.scalar();
-  return scalar ? std::get_if<std::string>(&scalar->content) : nullptr;
-}
+// The readers' defaults for a value of another kind: empty, 0, false. Values are read where the
+// document keeps them, not copied.
 
 // A string value, or empty for a value of another kind, assigned into a string that keeps its
 // storage.
 void assign_string_or_empty(const crdt::ValueView& value, std::string& out) {
-  if (const std::string* text = string_in(value)) {
+  if (auto text = value.string()) {
     out.assign(*text);
   } else {
     out.clear();
@@ -48,14 +45,11 @@ void assign_string_or_empty(const crdt::ValueView& value, std::string& out) {
 }
 
 std::int64_t i64_or_zero_in(const crdt::ValueView& value) {
-  const crdt::ScalarValue* scalar = value.scalar();
-  return scalar ? scalar_as_i64(*scalar).value_or(0) : 0;
+  return view_as_i64(value).value_or(0);
 }
 
 bool bool_or_false_in(const crdt::ValueView& value) {
-  const crdt::ScalarValue* scalar = value.scalar();
-  const bool* flag = scalar ? std::get_if<bool>(&scalar->content) : nullptr;
-  return flag && *flag;
+  return value.boolean().value_or(false);
 }
 
 std::uint64_t non_negative(std::int64_t value) {
@@ -137,7 +131,7 @@ std::vector<Mention> read_mentions(const crdt::Document& doc, const crdt::ValueV
   return out;
 }
 
-std::optional<ResourceRef> read_reference(const std::string* text) {
+std::optional<ResourceRef> read_reference(std::optional<std::string_view> text) {
   if (!text || text->empty()) return std::nullopt;
   ResourceRef parsed;
   if (!decode_stored(*text, parsed)) return std::nullopt;
@@ -180,9 +174,7 @@ void decode_message_into(const crdt::Document& doc, const crdt::ValueView& messa
   // One pass over the message's keys; each field depends on its own key only.
   doc.for_each_entry(message, [&](std::string_view key, const crdt::ValueView& value) {
     if (key == "parent") {
-      if (const std::string* parent = string_in(value); parent && !parent->empty()) {
-        m.parent = *parent;
-      }
+      if (auto parent = value.string(); parent && !parent->empty()) m.parent.emplace(*parent);
     } else if (key == "id") {
       assign_string_or_empty(value, m.id);
     } else if (key == "author") {
@@ -200,7 +192,7 @@ void decode_message_into(const crdt::Document& doc, const crdt::ValueView& messa
     } else if (key == "mentions") {
       if (is_filled_list(value)) m.mentions = read_mentions(doc, value);
     } else if (key == "reference") {
-      m.reference = read_reference(string_in(value));
+      m.reference = read_reference(value.string());
     } else if (key == "attachment") {
       if (value.object_type() == crdt::ObjType::Map) attachment = value.id();
     } else if (key == "work") {
@@ -262,16 +254,11 @@ std::int64_t read_count(const crdt::Document& doc, std::string_view channel,
 }
 
 std::size_t top_level_message_count(const crdt::Document& doc, std::string_view channel) {
-  // Only the parent decides, so the rest of each message is not read.
-  std::size_t count = 0;
+  // The messages with a non-empty parent id are replies; the document keeps both counts.
   auto list = channel_list(doc, channel);
   if (!list) return 0;
-  for_each_map_entry(doc, *list, [&](const crdt::ValueView& message) {
-    auto parent = doc.lookup(message, "parent");
-    const std::string* text = parent ? string_in(*parent) : nullptr;
-    if (!text || text->empty()) ++count;
-  });
-  return count;
+  auto counts = doc.count_map_elements(*list, "parent");
+  return counts.maps - counts.with_key;
 }
 
 std::uint32_t unread_count(const crdt::Document& doc, std::string_view channel,
@@ -285,6 +272,29 @@ std::uint32_t unread_count(const crdt::Document& doc, std::string_view channel,
   std::int64_t difference = top_level - read;
   if (difference < 0) return 0;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(difference));
+}
+
+bool conversation_changed_since(const crdt::Document& doc, std::string_view channel,
+                                std::uint64_t since) {
+  // A list or map that is gone, or replaced, shows in the stamp of what held it.
+  auto messages = get_map(doc, crdt::ROOT, "messages");
+  if (!messages) return doc.change_stamp(crdt::ROOT) > since;
+  auto list = get_list(doc, *messages, channel);
+  if (!list) return doc.change_stamp(*messages) > since;
+  return doc.change_stamp(*list) > since;
+}
+
+std::vector<std::string> conversations_changed_since(const crdt::Document& doc,
+                                                     std::uint64_t since) {
+  std::vector<std::string> out;
+  auto messages = get_map(doc, crdt::ROOT, "messages");
+  if (!messages || doc.change_stamp(*messages) <= since) return out;
+  doc.for_each_entry(*messages, [&](std::string_view channel, const crdt::ValueView& value) {
+    if (value.object_type() == crdt::ObjType::List && doc.change_stamp(value) > since) {
+      out.emplace_back(channel);
+    }
+  });
+  return out;
 }
 
 }  // namespace chat::doc

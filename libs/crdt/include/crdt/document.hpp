@@ -77,6 +77,10 @@ class KeyRange {
 
 using ValueAndId = std::pair<Value, ObjId>;
 
+// Whether bytes are text a text object takes: valid UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool valid_text(std::string_view bytes);
+
 // How a visit over a list reads ahead. Records: the elements are objects read whole (a
 // conversation's messages, say), so the next few are fetched from memory while one is
 // visited. It pays off only when the visit reads most of each element.
@@ -255,7 +259,8 @@ class Document {
   Result<ObjId> insert_object(const ObjId& list, std::size_t index, ObjType type);
   Status remove(const ObjId& map, std::string_view key);  // absent key: no-op success
   Status remove(const ObjId& seq, std::size_t index);     // list element or text character
-  // Delete `del` code points at `pos`, then insert `inserted` there.
+  // Delete `del` code points at `pos`, then insert `inserted` there (valid UTF-8, see
+  // valid_text).
   Status splice_text(const ObjId& text_obj, std::size_t pos, std::size_t del,
                      std::string_view inserted);
   // Add to a counter (the value must be a Counter).

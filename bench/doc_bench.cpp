@@ -28,7 +28,7 @@ crdt::Document busy_conversation() {
     if (i % 10 != 0) m.parent = "m_" + std::to_string(i - i % 10);
     insert_message(doc, "c_busy", "m_" + std::to_string(i), m);
   }
-  (void)doc.get_heads();  // commit, as the toolkit does between frames
+  doc.commit();  // as the toolkit does between frames
   return doc;
 }
 
@@ -41,7 +41,7 @@ crdt::Document many_channels() {
                 i % 5 == 0 ? ChannelKind::Voice : ChannelKind::Text,
                 static_cast<std::uint32_t>(i / 10));
   }
-  (void)doc.get_heads();
+  doc.commit();
   return doc;
 }
 

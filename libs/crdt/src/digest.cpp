@@ -28,6 +28,27 @@ void zstd_compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t
   out.resize(ZSTD_isError(size) ? at : at + size);
 }
 
+void Compressor::Free::operator()(ZSTD_CCtx* ctx) const {
+  ZSTD_freeCCtx(ctx);
+}
+
+Compressor::Compressor() : ctx_(ZSTD_createCCtx()) {}
+Compressor::~Compressor() = default;
+Compressor::Compressor(Compressor&&) noexcept = default;
+Compressor& Compressor::operator=(Compressor&&) noexcept = default;
+
+void Compressor::compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+  if (!ctx_) {
+    zstd_compress(bytes, out);
+    return;
+  }
+  std::size_t at = out.size();
+  out.resize(at + ZSTD_compressBound(bytes.size()));
+  std::size_t size = ZSTD_compressCCtx(ctx_.get(), out.data() + at, out.size() - at, bytes.data(),
+                                       bytes.size(), 1);
+  out.resize(ZSTD_isError(size) ? at : at + size);
+}
+
 std::optional<std::vector<std::uint8_t>> zstd_decompress(std::span<const std::uint8_t> bytes,
                                                          std::size_t expected_size) {
   // The frame states its size; believe it only within what a zstd frame can expand to

@@ -89,7 +89,7 @@ Status Document::Impl::take_history(detail::ByteReader& r,
     }
     if (!res.deps_canonical()) return malformed("change " + std::to_string(i) + ": bad deps");
     ChangeHash hash = detail::change_hash(res.header(), res.rec.columns, scratch);
-    if (history_.contains(hash)) return malformed("a change is saved twice");
+    // A change saved twice reuses its sequence number: check_sequence refuses it.
     std::uint32_t author = actor_map[res.rec.actors[0]];
     Status seq_ok = check_sequence(author, res.rec.seq, res.rec.start_op);
     if (!seq_ok) return seq_ok.error();

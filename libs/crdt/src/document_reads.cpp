@@ -1,4 +1,5 @@
 // The public Document reads: by key and index, visits, views, stamps and indexed keys.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -216,12 +217,30 @@ Value ValueView::value() const {
   return Value(*scalar());
 }
 
+namespace {
+
+// Per kind: whether it is an object, and which.
+constexpr std::array<bool, 16> kIsObject = [] {
+  std::array<bool, 16> t{};
+  for (int k = 0; k < 16; ++k) t[k] = detail::is_object_kind(static_cast<Kind>(k));
+  return t;
+}();
+constexpr std::array<ObjType, 16> kTypeOf = [] {
+  std::array<ObjType, 16> t{};
+  for (int k = 0; k < 16; ++k) {
+    auto kind = static_cast<Kind>(k);
+    t[k] = detail::is_object_kind(kind) ? detail::object_type_of(kind) : ObjType::Map;
+  }
+  return t;
+}();
+
+}  // namespace
+
 ValueView Document::view(const std::uint64_t* bits, std::uint8_t tag, std::uint64_t counter,
                          std::uint32_t actor) const {
-  Kind k = detail::kind_of(tag);
-  bool object = detail::is_object_kind(k);
+  bool object = kIsObject[tag & 15];
   return ValueView(this, bits, tag, object ? static_cast<std::uint32_t>(*bits) : 0, object,
-                   object ? detail::object_type_of(k) : ObjType::Map, counter, actor);
+                   kTypeOf[tag & 15], counter, actor);
 }
 
 void Document::visit_entries(std::uint32_t o, Visitor<std::string_view> visit) const {
@@ -229,7 +248,7 @@ void Document::visit_entries(std::uint32_t o, Visitor<std::string_view> visit) c
   const detail::KeyTable& keys = impl_->keys();
   detail::MapRef m = impl_->obj(o).map();
   const OpId holder = impl_->obj(o).id();
-  for (const Entry* e = m.begin(); e != m.end(); ++e) {
+  for (const Entry *e = m.begin(), *end = m.end(); e != end; ++e) {
     OpId id = e->side() ? impl_->entry_id(o, *e) : e->id(holder);
     visit.call(visit.context, keys.name(e->key()), view(&e->bits, e->tag(), id.counter, id.actor));
   }
@@ -239,12 +258,15 @@ void Document::visit_elements(std::uint32_t o, Visitor<std::size_t> visit,
                               ReadAhead read_ahead) const {
   if (o == kNone || !is_seq(impl_->obj(o))) return;
   const Object& seq = impl_->obj(o);
+  const Leaf* first = seq.seq().first_leaf();
+  if (!first) return;
   const bool records = read_ahead == ReadAhead::Records && seq.type == ObjType::List;
-  detail::RecordPrefetcher prefetcher(*impl_, seq);
+  std::optional<detail::RecordPrefetcher> prefetcher;
+  if (records) prefetcher.emplace(*impl_, first);
   std::size_t index = 0;
   const detail::StringArena& arena = impl_->arena();
-  for (const Leaf* leaf = seq.seq().first_leaf(); leaf; leaf = leaf->next) {
-    for (std::uint32_t i = 0; i < leaf->n; ++i) {
+  for (const Leaf* leaf = first; leaf; leaf = leaf->next) {
+    for (std::uint32_t i = 0, n = leaf->n; i < n; ++i) {
       const Item& it = (*leaf)[i];
       if (!it.visible()) continue;
       if (it.is_run()) {
@@ -260,7 +282,7 @@ void Document::visit_elements(std::uint32_t o, Visitor<std::size_t> visit,
         }
         continue;
       }
-      if (records) prefetcher.next();
+      if (records) prefetcher->next();
       OpId winner = impl_->winner_id(o, it);
       visit.call(visit.context, index++, view(&it.bits, it.tag, winner.counter, winner.actor));
     }

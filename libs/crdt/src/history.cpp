@@ -93,7 +93,7 @@ void History::append(const ChangeHash& hash, std::span<const std::uint32_t> deps
 
 void History::pack(Block& block) {
   std::vector<std::uint8_t> packed;
-  zstd_compress(block.bytes, packed);
+  packer_.compress(block.bytes, packed);
   packed.shrink_to_fit();
   block.bytes = std::move(packed);
   block.packed = true;

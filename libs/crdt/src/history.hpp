@@ -18,6 +18,7 @@
 #include "byte_io.hpp"
 #include "change_codec.hpp"
 #include "crdt/change.hpp"
+#include "digest.hpp"
 
 namespace crdt::detail {
 
@@ -88,6 +89,7 @@ class History {
   std::vector<std::uint32_t> deps_;
   std::vector<std::uint32_t> slots_;  // position + 1, 0 empty
   std::vector<Block> blocks_;
+  Compressor packer_;
   // The last block unpacked for reading.
   mutable std::vector<std::uint8_t> unpacked_;
   mutable std::size_t unpacked_block_ = SIZE_MAX;

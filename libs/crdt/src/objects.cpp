@@ -42,7 +42,7 @@ std::uint32_t KeyTable::intern(std::string_view key) {
   if (names_.size() >= kMaxKeys) return kNone;
   if ((names_.size() + 1) * 2 > slots_.size()) grow();
   auto id = static_cast<std::uint32_t>(names_.size());
-  names_.emplace_back(key);
+  names_.push_back(storage_.emplace_back(key));
   prefixes_.push_back(prefix_of(key));
   std::size_t mask = slots_.size() - 1;
   std::size_t i = hash(key) & mask;
@@ -147,8 +147,14 @@ void MapRef::assign(std::span<const Entry> entries) {
 
 // ---- objects
 
+Object& ObjectTable::append() {
+  if ((size_ & kChunkMask) == 0) chunks_.push_back(std::make_unique<Object[]>(kChunkMask + 1));
+  return (*this)[size_++];
+}
+
 ObjectTable::~ObjectTable() {
-  for (Object& o : objects_) {
+  for (std::uint32_t i = 0; i < size_; ++i) {
+    Object& o = (*this)[i];
     if (o.type == ObjType::Map) {
       destroy_map(o.body);
     } else {
@@ -165,15 +171,9 @@ std::uint32_t ObjectTable::find(OpId id) const {
   for (std::size_t i = home(id) & mask;; i = (i + 1) & mask) {
     std::uint32_t s = slots_[i];
     if (s == 0) return kNone;
-    const Object& o = objects_[s];
+    const Object& o = (*this)[s];
     if (o.counter == id.counter && o.actor == id.actor) return s;
   }
-}
-
-void ObjectTable::reserve(std::size_t more) {
-  std::size_t want = slots_.empty() ? 64 : slots_.size();
-  while ((indexed_ + more) * 10 > want * 7) want *= 2;
-  if (want != slots_.size()) grow(want);
 }
 
 void ObjectTable::grow(std::size_t size) {
@@ -181,27 +181,58 @@ void ObjectTable::grow(std::size_t size) {
   slots_.assign(size, 0);
   std::size_t mask = slots_.size() - 1;
   for (std::uint32_t s : old) {
-    if (s == 0) continue;
-    std::size_t i = home(objects_[s].id()) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = s;
+    if (s != 0) place(s, mask);
   }
+}
+
+void ObjectTable::place(std::uint32_t number, std::size_t mask) {
+  std::size_t i = home((*this)[number].id()) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = number;
+}
+
+std::uint32_t ObjectTable::add_unindexed(OpId id, ObjType type, std::uint32_t stamp) {
+  std::uint32_t number = size_;
+  Object& o = append();
+  o.counter = id.counter;
+  o.actor = id.actor;
+  o.type = type;
+  o.stamp = stamp;
+  return number;
+}
+
+void ObjectTable::index_all() {
+  std::size_t size = 64;
+  while ((std::size_t{size_} + 1) * 10 > size * 7) size *= 2;
+  slots_.assign(size, 0);
+  indexed_ = size_ - 1;
+  // Objects in the order of their home slots, by a counting sort over blocks of 64 slots:
+  // placing them in that order writes the table front to back instead of at random.
+  const std::size_t mask = size - 1;
+  const std::size_t blocks = size / 64;
+  std::vector<std::uint32_t> start(blocks + 1, 0);
+  std::vector<std::uint32_t> homes(size_);
+  for (std::uint32_t n = 1; n < size_; ++n) {
+    homes[n] = static_cast<std::uint32_t>(home((*this)[n].id()) & mask);
+    ++start[homes[n] / 64 + 1];
+  }
+  for (std::size_t b = 0; b < blocks; ++b) start[b + 1] += start[b];
+  std::vector<std::uint32_t> order(size_ > 0 ? size_ - 1 : 0);
+  for (std::uint32_t n = 1; n < size_; ++n) order[start[homes[n] / 64]++] = n;
+  for (std::uint32_t n : order) place(n, mask);
 }
 
 std::uint32_t ObjectTable::add(OpId id, ObjType type, std::uint32_t parent, std::uint32_t stamp) {
   // Filled to at most 70%: probes stay short with 4-byte slots.
   if ((indexed_ + 1) * 10 > slots_.size() * 7) grow(slots_.empty() ? 64 : slots_.size() * 2);
-  auto number = static_cast<std::uint32_t>(objects_.size());
-  Object& o = objects_.emplace_back();
+  std::uint32_t number = size_;
+  Object& o = append();
   o.counter = id.counter;
   o.actor = id.actor;
   o.type = type;
   o.parent = parent;
   o.stamp = stamp;
-  std::size_t mask = slots_.size() - 1;
-  std::size_t i = home(id) & mask;
-  while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = number;
+  place(number, slots_.size() - 1);
   ++indexed_;
   return number;
 }

@@ -61,7 +61,8 @@ class KeyTable {
   static std::uint64_t hash(std::string_view key);
   void grow();
 
-  std::deque<std::string> names_;  // a deque: names never move, views of them stay valid
+  std::deque<std::string> storage_;  // a deque: names never move, views of them stay valid
+  std::vector<std::string_view> names_;
   std::vector<std::uint64_t> prefixes_;
   std::vector<std::uint32_t> slots_;  // id + 1, 0 empty
 };
@@ -154,19 +155,23 @@ struct Object {
 // The object table: headers never move and are never freed before the document.
 class ObjectTable {
  public:
-  ObjectTable() { objects_.emplace_back().flags = Object::kAttached; }  // the root
+  ObjectTable() { append().flags = Object::kAttached; }  // the root
   ~ObjectTable();
-  ObjectTable(ObjectTable&&) noexcept = default;
-  ObjectTable& operator=(ObjectTable&&) noexcept = default;
+  ObjectTable(const ObjectTable&) = delete;
+  ObjectTable& operator=(const ObjectTable&) = delete;
 
-  std::uint32_t size() const { return static_cast<std::uint32_t>(objects_.size()); }
-  Object& operator[](std::uint32_t i) { return objects_[i]; }
-  const Object& operator[](std::uint32_t i) const { return objects_[i]; }
+  std::uint32_t size() const { return size_; }
+  Object& operator[](std::uint32_t i) { return chunks_[i >> kChunkShift][i & kChunkMask]; }
+  const Object& operator[](std::uint32_t i) const {
+    return chunks_[i >> kChunkShift][i & kChunkMask];
+  }
   // kNone when no object has this id; the root for counter 0.
   std::uint32_t find(OpId id) const;
   std::uint32_t add(OpId id, ObjType type, std::uint32_t parent, std::uint32_t stamp);
-  // Room for `more` objects without growing the index (a load knows how many come).
-  void reserve(std::size_t more);
+  // A loaded table: objects added without indexing them one by one (nothing finds them until
+  // index_all), then indexed in one pass that writes the slots in order.
+  std::uint32_t add_unindexed(OpId id, ObjType type, std::uint32_t stamp);
+  void index_all();
 
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -176,8 +181,16 @@ class ObjectTable {
     return h ^ (h >> 31);
   }
   void grow(std::size_t slots);
+  void place(std::uint32_t number, std::size_t mask);
 
-  std::deque<Object> objects_;
+  // Headers live in chunks of 1024 (32 KiB) that never move: numbers index them with a
+  // shift and a mask, and headers made together sit together.
+  static constexpr std::uint32_t kChunkShift = 10;
+  static constexpr std::uint32_t kChunkMask = (1u << kChunkShift) - 1;
+  Object& append();
+
+  std::vector<std::unique_ptr<Object[]>> chunks_;
+  std::uint32_t size_ = 0;
   std::vector<std::uint32_t> slots_;  // object number, 0 empty (the root is not indexed)
   std::size_t indexed_ = 0;
 };

@@ -29,12 +29,11 @@ inline void prefetch_range(const void* begin, std::size_t bytes) {
 
 class RecordPrefetcher {
  public:
-  // Headers, bodies, the objects and strings those hold, the bodies of those, and the
-  // objects held by those (a message's reactions): one level more costs more than it saves.
-  static constexpr int kLevels = 6;
+  // Headers, bodies, the objects and strings those hold, and the bodies of those: one level
+  // more (a message's reactions) costs more than it saves.
+  static constexpr int kLevels = 4;
 
-  RecordPrefetcher(const Document::Impl& doc, const Object& list)
-      : doc_(doc), leaf_(list.seq().first_leaf()) {}
+  RecordPrefetcher(const Document::Impl& doc, const Leaf* first) : doc_(doc), leaf_(first) {}
 
   // Called before each element is visited: fetches kLevels elements ahead.
   void next() {
@@ -82,7 +81,7 @@ class RecordPrefetcher {
         return;
       }
       std::size_t n = 0;
-      for (const Entry* e = m.begin(); e != m.end() && n < kPrefetchFanOut; ++e, ++n) {
+      for (const Entry *e = m.begin(), *end = m.end(); e != end && n < kPrefetchFanOut; ++e, ++n) {
         std::uint8_t tag = e->tag();
         if (is_object_kind(kind_of(tag))) {
           fetch(static_cast<std::uint32_t>(e->bits), level - 2);
@@ -112,7 +111,6 @@ class RecordPrefetcher {
   std::uint32_t slot_ = 0;
   bool started_ = false;
   std::array<std::uint32_t, kLevels> ahead_{ObjectTable::kNone, ObjectTable::kNone,
-                                            ObjectTable::kNone, ObjectTable::kNone,
                                             ObjectTable::kNone, ObjectTable::kNone};
 };
 

@@ -74,6 +74,17 @@ std::size_t utf8_offset(std::string_view s, std::size_t k) {
   return at;
 }
 
+bool utf8_prefix(std::string_view s, std::size_t k, std::size_t& bytes) {
+  std::size_t at = 0;
+  for (; k > 0; --k) {
+    if (at >= s.size()) return false;
+    at += lead_length(static_cast<unsigned char>(s[at]));
+  }
+  if (at > s.size()) return false;
+  bytes = at;
+  return true;
+}
+
 char32_t utf8_at(std::string_view s, std::size_t at, std::size_t* length) {
   auto c = static_cast<unsigned char>(s[at]);
   std::size_t n = lead_length(c);
@@ -112,7 +123,8 @@ class SeqTree {
 
   Pos find_visible(std::size_t index);
   Pos find_id(OpId id);
-  Leaf* split_leaf(Leaf* leaf);
+  // Moves the items from `half` on into a new leaf after `leaf`.
+  Leaf* split_leaf(Leaf* leaf, std::uint32_t half);
   void add_counts(Leaf* leaf, std::int64_t visible, std::int64_t total);
   void added_item(Leaf* leaf, std::uint32_t slot) {
     if (indexed_) index_.set(leaf->items()[slot].id(), leaf->number);
@@ -307,10 +319,9 @@ void SeqTree::recount_up(void* from, bool is_leaf) {
   }
 }
 
-Leaf* SeqTree::split_leaf(Leaf* leaf) {
+Leaf* SeqTree::split_leaf(Leaf* leaf, std::uint32_t half) {
   hint_.leaf = nullptr;
   Leaf* right = number_leaf(new_leaf(kLeafCap));
-  std::uint32_t half = leaf->n / 2;
   std::memcpy(right->items(), leaf->items() + half, (leaf->n - half) * sizeof(Item));
   right->n = static_cast<std::uint16_t>(leaf->n - half);
   leaf->n = static_cast<std::uint16_t>(half);
@@ -480,7 +491,9 @@ void Seq::make_room(Pos& at, std::uint32_t extra) {
     auto* t = new SeqTree(leaf);
     *word_ = reinterpret_cast<std::uintptr_t>(t) | 1;
   }
-  Leaf* right = tree()->split_leaf(leaf);
+  // Appending at a leaf's end (a conversation growing) leaves the leaf full and starts the
+  // next one, so that a list built by appends fills its leaves.
+  Leaf* right = tree()->split_leaf(leaf, at.slot >= leaf->n ? leaf->n : leaf->n / 2u);
   if (at.slot >= leaf->n) {
     at.slot -= leaf->n;
     at.leaf = right;
@@ -508,7 +521,7 @@ void Seq::split_item(Pos at, const StringArena& arena) {
 
 Pos Seq::insert(Pos at, Item item, const StringArena& arena) {
   if (empty()) {
-    Leaf* leaf = new_leaf(4);
+    Leaf* leaf = new_leaf(1);  // most lists and texts stay short: grown as they fill
     *word_ = reinterpret_cast<std::uintptr_t>(leaf);
     at = {leaf, 0, 0};
   }

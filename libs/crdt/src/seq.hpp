@@ -148,6 +148,9 @@ void destroy_seq(std::uintptr_t word);
 
 // The UTF-8 byte offset of code point `k` of valid UTF-8 `s`.
 std::size_t utf8_offset(std::string_view s, std::size_t k);
+// The length in bytes of the first `k` code points of valid UTF-8 `s`; false when it holds
+// fewer.
+bool utf8_prefix(std::string_view s, std::size_t k, std::size_t& bytes);
 // The code point starting at s[at].
 char32_t utf8_at(std::string_view s, std::size_t at, std::size_t* length);
 

@@ -14,6 +14,7 @@
 //   raw bytes.
 // A plain element is a character of a text that holds the character its insert put there and
 // nothing else: a character of a run.
+#include <algorithm>
 #include <unordered_map>
 
 #include "byte_io.hpp"
@@ -246,7 +247,6 @@ Status Document::Impl::decode_objects(ByteReader& r, const std::vector<std::uint
   if (!r.uleb(max_op) || max_op > (std::uint64_t{1} << 62)) return malformed("bad max op");
   max_op_ = std::max(max_op_, max_op);
   if (!r.uleb_at_most(n, r.remaining() / 3)) return malformed("bad object table");
-  objects_.reserve(static_cast<std::size_t>(n));
   // Each actor's objects were made in the order of their ids, and are listed in the order
   // they were made: ids never repeat, and the objects of one actor are found by a search
   // over their counters, starting from where the last search ended.
@@ -257,7 +257,7 @@ Status Document::Impl::decode_objects(ByteReader& r, const std::vector<std::uint
     if (!r.u8(type) || type > 2 || !table.id(id)) return malformed("bad object entry");
     if (!by_actor.add(id, objects_.size())) return malformed("objects out of order");
     // Holders are learnt from the values that hold the objects; stamps start at the clock.
-    objects_.add(id, static_cast<ObjType>(type), 0, clock_);
+    objects_.add_unindexed(id, static_cast<ObjType>(type), clock_);
   }
   objects_[0].stamp = clock_;
   std::span<const std::uint8_t> contents;
@@ -273,6 +273,15 @@ Status Document::Impl::decode_objects(ByteReader& r, const std::vector<std::uint
     std::uint32_t id = keys_.intern(k);
     if (id == detail::KeyTable::kNone) return malformed("too many distinct keys");
     key_ids.push_back(id);
+  }
+  // A map's keys are saved in bytewise order: their ranks among the saved keys must grow.
+  std::vector<std::uint32_t> rank(saved_keys.size());
+  {
+    std::vector<std::uint32_t> by_bytes(saved_keys.size());
+    for (std::uint32_t i = 0; i < by_bytes.size(); ++i) by_bytes[i] = i;
+    std::sort(by_bytes.begin(), by_bytes.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return saved_keys[a] < saved_keys[b]; });
+    for (std::uint32_t r = 0; r < by_bytes.size(); ++r) rank[by_bytes[r]] = r;
   }
   // From here on, the contents.
   ByteReader body(contents);
@@ -323,20 +332,20 @@ Status Document::Impl::decode_objects(ByteReader& r, const std::vector<std::uint
   std::uint64_t element_budget = total_ops_;
   std::vector<Entry> entries;
   std::vector<Item> items;
-  std::vector<char32_t> cps;
   for (std::uint32_t o = 0; o < objects_.size(); ++o) {
     if (objects_[o].type == ObjType::Map) {
       if (!body.uleb_at_most(n, body.remaining())) return malformed("bad map");
       entries.clear();
       entries.reserve(static_cast<std::size_t>(n));
-      std::string_view last_key;
+      std::uint32_t last_rank = 0;
       for (std::uint64_t i = 0; i < n; ++i) {
         std::uint64_t key_number;
-        if (!body.uleb(key_number) || key_number >= saved_keys.size())
+        if (!body.uleb(key_number) || key_number >= saved_keys.size()) {
           return malformed("bad map key");
-        std::string_view key = saved_keys[static_cast<std::size_t>(key_number)];
-        if (i > 0 && !(last_key < key)) return malformed("map keys out of order");
-        last_key = key;
+        }
+        std::uint32_t key_rank = rank[static_cast<std::size_t>(key_number)];
+        if (i > 0 && key_rank <= last_rank) return malformed("map keys out of order");
+        last_rank = key_rank;
         if (!read_values(o) || values.empty()) return malformed("bad map values");
         Entry& e = entries.emplace_back();
         e.key_tag = key_ids[static_cast<std::size_t>(key_number)];
@@ -358,13 +367,11 @@ Status Document::Impl::decode_objects(ByteReader& r, const std::vector<std::uint
         !body.prefixed(complex_raw) || !body.prefixed(chars)) {
       return malformed("bad sequence");
     }
-    cps.clear();
-    if (!detail::decode_utf8(chars, cps)) return malformed("bad sequence text");
+    if (!valid_text(chars)) return malformed("bad sequence text");
     detail::RleDecoder<detail::UlebCodec> actors(actor_raw);
     detail::DeltaDecoder counters(counter_raw);
     detail::BoolDecoder visible(visible_raw), complex(complex_raw);
     items.clear();
-    std::size_t next_cp = 0;
     std::size_t next_byte = 0;
     // A run of plain characters is open at the back of `items` while `run_from` says where its
     // bytes start in `chars`; its bytes go to the arena when it ends.
@@ -375,64 +382,87 @@ Status Document::Impl::decode_objects(ByteReader& r, const std::vector<std::uint
       run.bits = arena_.add(chars.substr(run_from, next_byte - run_from));
       run_from = SIZE_MAX;
     };
-    for (std::uint64_t i = 0; i < count; ++i) {
-      std::uint64_t a;
-      std::int64_t c;
-      bool vis, cx;
+    // Appends `n` plain characters with consecutive ids from `id` on; false when the text
+    // runs out.
+    auto add_plain = [&](OpId id, bool vis, std::uint64_t n) {
+      while (n > 0) {
+        std::uint64_t take = std::min<std::uint64_t>(n, detail::kMaxRun);
+        Item* last = items.empty() ? nullptr : &items.back();
+        if (last && last->is_run() && last->actor == id.actor &&
+            last->counter + last->len == id.counter && last->len < detail::kMaxRun &&
+            last->visible() == vis) {
+          take = std::min<std::uint64_t>(take, detail::kMaxRun - last->len);
+          last->len = static_cast<std::uint16_t>(last->len + take);
+        } else {
+          close_run();
+          items.push_back(Item{id.counter, 0, id.actor, static_cast<std::uint16_t>(take),
+                               detail::make_tag(Kind::Run),
+                               static_cast<std::uint8_t>(vis ? Item::kVisible : 0)});
+          if (vis) run_from = next_byte;
+        }
+        if (vis) {
+          std::size_t bytes = 0;
+          if (!detail::utf8_prefix(chars.substr(next_byte), take, bytes)) return false;
+          next_byte += bytes;
+        }
+        id.counter += take;
+        n -= take;
+      }
+      return true;
+    };
+    for (std::uint64_t i = 0; i < count;) {
+      // A stretch of plain characters, one actor's consecutive ids, goes in whole.
+      std::uint64_t a = 0;
+      std::int64_t c = 0;
+      bool vis = false, cx = true;
+      std::uint64_t same = std::min({actors.peek_run(a), counters.peek_steps_of_one(c),
+                                     visible.peek_run(vis), complex.peek_run(cx), count - i});
+      if (same > 1 && !cx && a < actor_map.size() && c > 0) {
+        actors.skip_run(same);
+        counters.skip_steps(same);
+        visible.skip_run(same);
+        complex.skip_run(same);
+        if (!add_plain(OpId{static_cast<std::uint64_t>(c), actor_map[a]}, vis, same)) {
+          return malformed("sequence text too short");
+        }
+        i += same;
+        continue;
+      }
+      ++i;
       if (!actors.next_value(a) || !counters.next_value(c) || !visible.next(vis) ||
           !complex.next(cx) || a >= actor_map.size() || c <= 0) {
         return malformed("bad sequence columns");
       }
       OpId id{static_cast<std::uint64_t>(c), actor_map[a]};
-      if (cx) {
-        close_run();
-        Item e{id.counter, 0, id.actor, 1, detail::make_tag(Kind::Null), 0};
-        if (!read_values(o)) return malformed("bad element values");
-        if (vis == values.empty()) return malformed("element visibility");
-        if (!values.empty()) {
-          e.bits = values.back().value.bits;
-          e.tag = values.back().value.tag;
-          e.flags = Item::kVisible;
-          if (values.size() > 1 || values.back().id != id) {
-            e.flags |= Item::kSide;
-            side_.elem_values({o, id.actor, id.counter}) = values;
-          }
-        }
-        items.push_back(e);
+      if (!cx) {
+        if (!add_plain(id, vis, 1)) return malformed("sequence text too short");
         continue;
       }
-      std::size_t bytes = 0;
-      if (vis) {
-        if (next_cp >= cps.size()) return malformed("sequence text too short");
-        char32_t cp = cps[next_cp++];
-        bytes = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-      }
-      if (!items.empty()) {
-        Item& last = items.back();
-        bool joins = last.is_run() && last.actor == id.actor &&
-                     last.counter + last.len == id.counter && last.len < detail::kMaxRun &&
-                     last.visible() == vis;
-        if (joins) {
-          ++last.len;
-          next_byte += bytes;
-          continue;
+      close_run();
+      Item e{id.counter, 0, id.actor, 1, detail::make_tag(Kind::Null), 0};
+      if (!read_values(o)) return malformed("bad element values");
+      if (vis == values.empty()) return malformed("element visibility");
+      if (!values.empty()) {
+        e.bits = values.back().value.bits;
+        e.tag = values.back().value.tag;
+        e.flags = Item::kVisible;
+        if (values.size() > 1 || values.back().id != id) {
+          e.flags |= Item::kSide;
+          side_.elem_values({o, id.actor, id.counter}) = values;
         }
       }
-      close_run();
-      items.push_back(Item{id.counter, 0, id.actor, 1, detail::make_tag(Kind::Run),
-                           static_cast<std::uint8_t>(vis ? Item::kVisible : 0)});
-      if (vis) run_from = next_byte;
-      next_byte += bytes;
+      items.push_back(e);
     }
     close_run();
     if (!actors.done() || !counters.done() || !visible.done() || !complex.done() ||
-        next_cp != cps.size()) {
+        next_byte != chars.size()) {
       return malformed("sequence columns do not match");
     }
     element_budget -= count;
     objects_[o].seq().assign(items);
   }
   if (!body.at_end()) return malformed("trailing bytes in contents");
+  objects_.index_all();
   return {};
 }
 

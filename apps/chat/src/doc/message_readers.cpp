@@ -171,34 +171,56 @@ void decode_message_into(const crdt::Document& doc, const crdt::ValueView& messa
   auto is_filled_list = [&](const crdt::ValueView& value) {
     return value.object_type() == crdt::ObjType::List && doc.length(value) != 0;
   };
-  // One pass over the message's keys; each field depends on its own key only.
+  // One pass over the message's keys; each field depends on its own key only. The first byte
+  // picks the one or two keys to compare with.
   doc.for_each_entry(message, [&](std::string_view key, const crdt::ValueView& value) {
-    if (key == "parent") {
-      if (auto parent = value.string(); parent && !parent->empty()) m.parent.emplace(*parent);
-    } else if (key == "id") {
-      assign_string_or_empty(value, m.id);
-    } else if (key == "author") {
-      assign_string_or_empty(value, m.author);
-    } else if (key == "ts") {
-      m.ts = i64_or_zero_in(value);
-    } else if (key == "text") {
-      doc.copy_text(value, m.text);  // a value of another kind leaves it empty
-    } else if (key == "edited") {
-      m.edited = bool_or_false_in(value);
-    } else if (key == "history") {
-      if (is_filled_list(value)) m.history = read_history(doc, value);
-    } else if (key == "reactions") {
-      if (is_filled_list(value)) m.reactions = read_reactions(doc, value);
-    } else if (key == "mentions") {
-      if (is_filled_list(value)) m.mentions = read_mentions(doc, value);
-    } else if (key == "reference") {
-      m.reference = read_reference(value.string());
-    } else if (key == "attachment") {
-      if (value.object_type() == crdt::ObjType::Map) attachment = value.id();
-    } else if (key == "work") {
-      has_work = true;
-    } else if (key == "pinned") {
-      m.pinned = bool_or_false_in(value);
+    if (key.empty()) return;
+    switch (key[0]) {
+      case 'a':
+        if (key == "author") {
+          assign_string_or_empty(value, m.author);
+        } else if (key == "attachment" && value.object_type() == crdt::ObjType::Map) {
+          attachment = value.id();
+        }
+        return;
+      case 'e':
+        if (key == "edited") m.edited = bool_or_false_in(value);
+        return;
+      case 'h':
+        if (key == "history" && is_filled_list(value)) m.history = read_history(doc, value);
+        return;
+      case 'i':
+        if (key == "id") assign_string_or_empty(value, m.id);
+        return;
+      case 'm':
+        if (key == "mentions" && is_filled_list(value)) m.mentions = read_mentions(doc, value);
+        return;
+      case 'p':
+        if (key == "parent") {
+          if (auto parent = value.string(); parent && !parent->empty()) m.parent.emplace(*parent);
+        } else if (key == "pinned") {
+          m.pinned = bool_or_false_in(value);
+        }
+        return;
+      case 'r':
+        if (key == "reactions") {
+          if (is_filled_list(value)) m.reactions = read_reactions(doc, value);
+        } else if (key == "reference") {
+          m.reference = read_reference(value.string());
+        }
+        return;
+      case 't':
+        if (key == "ts") {
+          m.ts = i64_or_zero_in(value);
+        } else if (key == "text") {
+          doc.copy_text(value, m.text);  // a value of another kind leaves it empty
+        }
+        return;
+      case 'w':
+        if (key == "work") has_work = true;
+        return;
+      default:
+        return;
     }
   });
   if (attachment) m.attachment = read_attachment(doc, *attachment);

@@ -316,8 +316,14 @@ void Document::Impl::read_all(const std::vector<ValueOp>& values,
 }
 
 void Document::Impl::spell_text(const Object& text, std::string& out) const {
+  const detail::Leaf* first = text.seq().first_leaf();
+  // Most texts are one run of characters: one copy.
+  if (first && !first->next && first->n == 1 && (*first)[0].is_run() && (*first)[0].visible()) {
+    out.assign(arena_.get((*first)[0].bits));
+    return;
+  }
   out.clear();
-  for (const detail::Leaf* leaf = text.seq().first_leaf(); leaf; leaf = leaf->next) {
+  for (const detail::Leaf* leaf = first; leaf; leaf = leaf->next) {
     for (std::uint32_t i = 0; i < leaf->n; ++i) {
       const Item& it = (*leaf)[i];
       if (!it.visible()) continue;

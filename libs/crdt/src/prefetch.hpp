@@ -17,14 +17,15 @@ namespace crdt::detail {
 // How many values of one object are followed: a record rarely holds more objects than this,
 // and a long nested list is better left to its own visit.
 inline constexpr std::size_t kPrefetchFanOut = 16;
-// Lines of one contiguous array fetched at once.
-inline constexpr std::size_t kPrefetchLines = 8;
 
-inline void prefetch_range(const void* begin, std::size_t bytes) {
+// Lines fetched from the start of a map's entries (a record's dozen entries) and of a short
+// list's or text's leaf.
+inline constexpr int kMapLines = 3;
+inline constexpr int kLeafLines = 2;
+
+inline void prefetch_lines(const void* begin, int lines) {
   const auto* p = static_cast<const char*>(begin);
-  bytes = std::min(bytes, kPrefetchLines * 64);
-  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
-  if (bytes) __builtin_prefetch(p + bytes - 1);
+  for (int i = 0; i < lines; ++i) __builtin_prefetch(p + 64 * i);
 }
 
 class RecordPrefetcher {
@@ -74,12 +75,16 @@ class RecordPrefetcher {
       return;
     }
     if (o.body == 0) return;
-    if (o.type == ObjType::Map) {
+    // A lone leaf's storage word is the leaf; a tree (a long list) is left to its own visit.
+    const bool map = o.type == ObjType::Map;
+    if (!map && (o.body & 1)) return;
+    if (level == 1) {
+      // Without reading the body's size: that read would wait for the very line fetched.
+      prefetch_lines(reinterpret_cast<const void*>(o.body), map ? kMapLines : kLeafLines);
+      return;
+    }
+    if (map) {
       MapRef m = o.map();
-      if (level == 1) {
-        prefetch_range(m.begin(), m.size() * sizeof(Entry));
-        return;
-      }
       std::size_t n = 0;
       for (const Entry *e = m.begin(), *end = m.end(); e != end && n < kPrefetchFanOut; ++e, ++n) {
         std::uint8_t tag = e->tag();
@@ -91,12 +96,8 @@ class RecordPrefetcher {
       }
       return;
     }
-    const Leaf* leaf = o.seq().first_leaf();
-    if (level == 1) {
-      prefetch_range(leaf, sizeof(Leaf) + leaf->n * sizeof(Item));
-      return;
-    }
-    for (std::uint32_t i = 0; i < leaf->n && i < kPrefetchFanOut; ++i) {
+    const Leaf* leaf = reinterpret_cast<const Leaf*>(o.body);
+    for (std::uint32_t i = 0, n = leaf->n; i < n && i < kPrefetchFanOut; ++i) {
       const Item& it = (*leaf)[i];
       if (is_object_kind(kind_of(it.tag))) {
         fetch(static_cast<std::uint32_t>(it.bits), level - 2);

@@ -423,10 +423,8 @@ void destroy_seq(std::uintptr_t word) {
   }
 }
 
-std::size_t Seq::visible() const {
-  if (SeqTree* t = tree()) return t->visible();
-  Leaf* l = lone();
-  return l ? l->visible : 0;
+std::size_t Seq::tree_visible() const {
+  return tree()->visible();
 }
 
 std::size_t Seq::total() const {
@@ -435,9 +433,8 @@ std::size_t Seq::total() const {
   return l ? total_in(*l) : 0;
 }
 
-Leaf* Seq::first_leaf() const {
-  if (SeqTree* t = tree()) return t->first();
-  return lone();
+Leaf* Seq::tree_first() const {
+  return tree()->first();
 }
 
 Pos Seq::find_visible(std::size_t index) const {

@@ -95,9 +95,15 @@ class Seq {
   explicit Seq(const std::uintptr_t& word) : word_(const_cast<std::uintptr_t*>(&word)) {}
 
   bool empty() const { return *word_ == 0; }
-  std::size_t visible() const;
+  std::size_t visible() const {
+    if (Leaf* l = lone()) return l->visible;
+    return *word_ == 0 ? 0 : tree_visible();
+  }
   std::size_t total() const;  // elements, deleted ones included
-  Leaf* first_leaf() const;
+  Leaf* first_leaf() const {
+    if (*word_ & 1) return tree_first();
+    return lone();
+  }
 
   // The index-th visible element (index < visible()). Reading i + 1 right after i steps from
   // the previous answer.
@@ -132,6 +138,8 @@ class Seq {
 
  private:
   Leaf* lone() const { return (*word_ & 1) ? nullptr : reinterpret_cast<Leaf*>(*word_); }
+  std::size_t tree_visible() const;
+  Leaf* tree_first() const;
   SeqTree* tree() const {
     return (*word_ & 1) ? reinterpret_cast<SeqTree*>(*word_ & ~std::uintptr_t{1}) : nullptr;
   }

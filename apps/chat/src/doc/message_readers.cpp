@@ -79,21 +79,24 @@ std::vector<Reaction> read_reactions(const crdt::Document& doc, const crdt::Valu
   std::vector<Reaction> groups;
   groups.reserve(doc.length(list));
   for_each_map_entry(doc, list, [&](const crdt::ValueView& entry) {
-    std::string emoji, user;
+    // Read in place; a string is made only for what is kept.
+    std::string_view emoji, user;
     doc.for_each_entry(entry, [&](std::string_view key, const crdt::ValueView& value) {
       if (key == "emoji") {
-        assign_string_or_empty(value, emoji);
+        emoji = value.string().value_or(std::string_view());
       } else if (key == "user") {
-        assign_string_or_empty(value, user);
+        user = value.string().value_or(std::string_view());
       }
     });
     if (emoji.empty()) return;
     auto group = std::find_if(groups.begin(), groups.end(),
                               [&](const Reaction& r) { return r.emoji == emoji; });
     if (group == groups.end()) {
-      groups.push_back({std::move(emoji), {std::move(user)}});
+      Reaction& added = groups.emplace_back();
+      added.emoji.assign(emoji);
+      added.users.emplace_back(user);
     } else if (std::find(group->users.begin(), group->users.end(), user) == group->users.end()) {
-      group->users.push_back(std::move(user));
+      group->users.emplace_back(user);
     }
   });
   // A stable insertion sort: a message has a handful of groups, and std::stable_sort would
@@ -114,7 +117,7 @@ std::vector<Mention> read_mentions(const crdt::Document& doc, const crdt::ValueV
   std::vector<Mention> out;
   out.reserve(doc.length(list));
   for_each_map_entry(doc, list, [&](const crdt::ValueView& entry) {
-    Mention m;
+    Mention& m = out.emplace_back();
     doc.for_each_entry(entry, [&](std::string_view key, const crdt::ValueView& value) {
       if (key == "user") {
         assign_string_or_empty(value, m.user);
@@ -126,7 +129,7 @@ std::vector<Mention> read_mentions(const crdt::Document& doc, const crdt::ValueV
         m.is_agent = bool_or_false_in(value);
       }
     });
-    if (!m.user.empty()) out.push_back(std::move(m));
+    if (m.user.empty()) out.pop_back();
   });
   return out;
 }

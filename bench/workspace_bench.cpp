@@ -192,13 +192,42 @@ void BM_WorkspaceSend(benchmark::State& state) {
     send.id = "m_new_" + std::to_string(sent);
     send.ts = 1790000000 + sent;
     doc.commit();
-    (void)chat::actions::apply_chat_action(chat::actions::ChatAction{send}, doc);
+    check(chat::actions::apply_chat_action(chat::actions::ChatAction{send}, doc).ok(),
+          "the send was not applied");
     doc.commit("SendMessage", 1790000000 + sent);
     ++sent;
   }
   check(top_level_message_count(doc, channel_name(0)) > 0, "nothing was sent");
 }
 BENCHMARK(BM_WorkspaceSend)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+
+// The first send after a load: the document indexes every message id once, on the first
+// lookup.
+void BM_WorkspaceFirstSend(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int conversations = conversations_of(state);
+  const Workspace& w = workspace(count, conversations);
+  chat::actions::ChatAction::SendMessage send;
+  send.author = "u_me";
+  send.text = "a new message";
+  send.channel = channel_name(0);
+  send.id = "m_first";
+  send.ts = 1790000000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = crdt::Document::load(w.file);
+    check(doc.ok(), "load failed");
+    state.ResumeTiming();
+    doc->commit();
+    check(chat::actions::apply_chat_action(chat::actions::ChatAction{send}, *doc).ok(),
+          "the send was not applied");
+    doc->commit("SendMessage", 1790000000);
+    state.PauseTiming();
+    doc = crdt::Error{};  // freed outside the timing
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WorkspaceFirstSend)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 // The inputs of a conversation's unread badge: its top-level count and the user's read count.
 void BM_WorkspaceTopLevelCount(benchmark::State& state) {

@@ -77,9 +77,27 @@ KeyIndex::Lookup& KeyIndex::lookup_for(std::uint32_t key) {
   Lookup& l = lookups_.emplace_back();
   l.key = key;
   ++keys_in_use_;
+  // The maps and their hashes first, then a table of the size they need: growing it on the
+  // way would read every map's string again at each doubling.
+  struct Found {
+    std::uint32_t map;
+    std::uint32_t hash;
+  };
+  std::vector<Found> found;
   for (std::uint32_t m = 0; m < objects_->size(); ++m) {
-    if (auto value = string_under(m, key)) insert(l, m, *value);
+    if (auto value = string_under(m, key))
+      found.push_back({m, static_cast<std::uint32_t>(hash(*value))});
   }
+  std::size_t size = 64;
+  while ((found.size() + 1) * 2 > size) size *= 2;
+  l.slots.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (const Found& f : found) {
+    std::size_t i = f.hash & mask;
+    while (l.slots[i] != 0) i = (i + 1) & mask;
+    l.slots[i] = f.map + 1;
+  }
+  l.used = found.size();
   return l;
 }
 

@@ -47,16 +47,8 @@ class StringArena {
   static Ref joined(Ref a, Ref b) {
     return make(chunk_of(a), offset_of(a), length_of(a) + length_of(b));
   }
-  static std::size_t length(Ref ref) { return length_of(ref); }
-  // Bytes directly after `ref` in the same chunk go to the next add() or reserve().
-  bool ends_at_tail(Ref ref) const {
-    return !chunks_.empty() && chunk_of(ref) == tail_ &&
-           offset_of(ref) + length_of(ref) == chunks_[tail_].used && length_of(ref) != kWhole;
-  }
   void release(Ref ref);
 
-  std::size_t live_bytes() const { return live_; }
-  std::size_t garbage_bytes() const { return garbage_; }
   // Worth compacting: a good part of what it holds is no longer referenced.
   bool wants_compaction() const { return garbage_ > (1u << 20) && garbage_ > live_; }
 

@@ -1,6 +1,7 @@
 #include "change_codec.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "byte_io.hpp"
 
@@ -151,14 +152,17 @@ std::shared_ptr<ChangeData> rebuild_change(const ChangeHeader& h,
                                            std::span<const std::span<const std::uint8_t>> columns,
                                            const ChangeHash* known) {
   auto data = std::make_shared<ChangeData>();
-  std::vector<std::uint8_t> body;
-  write_change_body(body, h, columns);
-  if (known) {
-    data->hash = *known;
-    data->bytes = write_chunk_known(ChunkType::Change, body, *known);
-  } else {
-    data->bytes = write_chunk(ChunkType::Change, body, &data->hash);
-  }
+  // The body is written after room for the chunk header, which goes right before it once the
+  // body's length is known: one buffer, no copy of the body.
+  std::vector<std::uint8_t>& bytes = data->bytes;
+  bytes.resize(kMaxChunkHeader);
+  write_change_body(bytes, h, columns);
+  const auto body = std::span(bytes).subspan(kMaxChunkHeader);
+  data->hash = known ? *known : chunk_hash(ChunkType::Change, body);
+  std::uint8_t header[kMaxChunkHeader];
+  std::size_t length = write_chunk_header(header, ChunkType::Change, body.size(), data->hash);
+  std::memcpy(bytes.data() + kMaxChunkHeader - length, header, length);
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kMaxChunkHeader - length));
   locate_columns(*data, columns);
   data->deps.assign(h.deps.begin(), h.deps.end());
   data->actors.assign(h.actors.begin(), h.actors.end());

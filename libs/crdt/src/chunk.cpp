@@ -44,6 +44,14 @@ std::vector<std::uint8_t> framed(const Header& h, std::span<const std::uint8_t> 
 
 }  // namespace
 
+std::size_t write_chunk_header(std::uint8_t* out, ChunkType type, std::size_t body_size,
+                               const ChangeHash& hash) {
+  Header h = header_of(type, body_size);
+  std::memcpy(out, h.bytes, h.size);
+  std::memcpy(out + sizeof(kMagic), hash.bytes.data(), kChecksumSize);
+  return h.size;
+}
+
 ChangeHash chunk_hash(ChunkType type, std::span<const std::uint8_t> body) {
   Header h = header_of(type, body.size());
   std::span<const std::uint8_t> parts[] = {std::span(h.bytes + kHashedFrom, h.size - kHashedFrom),

@@ -101,6 +101,8 @@ void Document::Impl::take_actor() {
 }
 
 std::uint32_t Document::Impl::intern_actor(const ActorId& actor) {
+  // Looked up first: emplace makes a node even for a key it has.
+  if (auto known = actor_index_.find(actor); known != actor_index_.end()) return known->second;
   auto [it, added] = actor_index_.emplace(actor, static_cast<std::uint32_t>(actors_.size()));
   if (added) {
     actors_.push_back(actor);

@@ -144,7 +144,7 @@ class Document::Impl {
   const detail::History& history() const { return history_; }
   // The change at a history position, rebuilt from its record.
   Change change_at(std::uint32_t position) const;
-  Change make_change(std::uint32_t position, std::span<const std::uint8_t> record) const;
+  Change make_change(std::uint32_t position, const detail::Record& record) const;
 
   // ---- persistence
   std::vector<std::uint8_t> save();

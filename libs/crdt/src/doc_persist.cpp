@@ -38,10 +38,11 @@ Error malformed(std::string why) {
 void Document::Impl::encode_history(std::vector<std::uint8_t>& out) const {
   detail::write_uleb(out, history_.size());
   // A record is what a save writes for its change.
-  history_.visit_records(0, [&](std::uint32_t, std::span<const std::uint8_t> record) {
-    detail::write_bytes(out, record);
-    return true;
-  });
+  history_.visit_records(
+      0, [&](std::uint32_t, std::span<const std::uint8_t> record, const detail::Record&) {
+        detail::write_bytes(out, record);
+        return true;
+      });
 }
 
 namespace {
@@ -176,18 +177,18 @@ std::vector<std::uint8_t> Document::Impl::save() {
 
 std::vector<std::uint8_t> Document::Impl::save_incremental() {
   std::vector<std::uint8_t> out;
-  history_.visit_records(static_cast<std::uint32_t>(saved_count_),
-                         [&](std::uint32_t at, std::span<const std::uint8_t> record) {
-                           // A change saved while it waited is in the file already.
-                           auto was_saved = std::find(saved_waiting_.begin(), saved_waiting_.end(),
-                                                      history_.hash(at));
-                           if (was_saved != saved_waiting_.end()) {
-                             saved_waiting_.erase(was_saved);
-                           } else {
-                             detail::write_bytes(out, make_change(at, record).bytes());
-                           }
-                           return true;
-                         });
+  history_.visit_records(
+      static_cast<std::uint32_t>(saved_count_),
+      [&](std::uint32_t at, std::span<const std::uint8_t>, const detail::Record& record) {
+        // A change saved while it waited is in the file already.
+        auto was_saved = std::find(saved_waiting_.begin(), saved_waiting_.end(), history_.hash(at));
+        if (was_saved != saved_waiting_.end()) {
+          saved_waiting_.erase(was_saved);
+        } else {
+          detail::write_bytes(out, make_change(at, record).bytes());
+        }
+        return true;
+      });
   saved_count_ = history_.size();
   for (const Change& c : waiting_) {
     if (std::find(saved_waiting_.begin(), saved_waiting_.end(), c.hash()) != saved_waiting_.end()) {

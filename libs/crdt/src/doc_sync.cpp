@@ -26,10 +26,7 @@ std::vector<ChangeHash> Document::Impl::heads() const {
   return out;
 }
 
-Change Document::Impl::make_change(std::uint32_t at, std::span<const std::uint8_t> bytes) const {
-  detail::ByteReader r(bytes);
-  detail::Record rec;
-  detail::read_record(r, actors_.size(), at, rec);  // our own record: it reads
+Change Document::Impl::make_change(std::uint32_t at, const detail::Record& rec) const {
   std::vector<ActorId> actors;
   actors.reserve(rec.actors.size());
   for (std::uint32_t a : rec.actors) actors.push_back(actors_[a]);
@@ -43,10 +40,11 @@ Change Document::Impl::make_change(std::uint32_t at, std::span<const std::uint8_
 
 Change Document::Impl::change_at(std::uint32_t position) const {
   std::optional<Change> found;
-  history_.visit_records(position, [&](std::uint32_t at, std::span<const std::uint8_t> bytes) {
-    found.emplace(make_change(at, bytes));
-    return false;
-  });
+  history_.visit_records(
+      position, [&](std::uint32_t at, std::span<const std::uint8_t>, const detail::Record& rec) {
+        found.emplace(make_change(at, rec));
+        return false;
+      });
   return std::move(*found);
 }
 
@@ -68,11 +66,12 @@ std::vector<Change> Document::Impl::changes_since(std::span<const ChangeHash> si
   std::vector<Change> out;
   auto first = std::find(known.begin(), known.end(), false);
   if (first == known.end()) return out;
-  history_.visit_records(static_cast<std::uint32_t>(first - known.begin()),
-                         [&](std::uint32_t at, std::span<const std::uint8_t> bytes) {
-                           if (!known[at]) out.push_back(make_change(at, bytes));
-                           return true;
-                         });
+  history_.visit_records(
+      static_cast<std::uint32_t>(first - known.begin()),
+      [&](std::uint32_t at, std::span<const std::uint8_t>, const detail::Record& rec) {
+        if (!known[at]) out.push_back(make_change(at, rec));
+        return true;
+      });
   return out;
 }
 

@@ -325,7 +325,9 @@ Status Document::splice_text(const ObjId& text_obj, std::size_t pos, std::size_t
              detail::make_tag(Kind::Run),
              Item::kVisible};
     Pos made = impl_->obj(o).seq().insert(at, run, impl_->arena());
-    at = Seq::after(Pos{made.leaf, made.slot, made.offset + static_cast<std::uint32_t>(count) - 1});
+    Pos last{made.leaf, made.slot, made.offset + static_cast<std::uint32_t>(count) - 1};
+    if (first + count == cps.size()) impl_->obj(o).seq().remember(last, pos + cps.size() - 1);
+    at = Seq::after(last);
   }
   impl_->touch(o);
   return {};

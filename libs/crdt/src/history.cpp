@@ -128,9 +128,7 @@ std::span<const std::uint8_t> History::block_bytes(std::size_t b) const {
   return unpacked_;
 }
 
-void History::visit_records(
-    std::uint32_t from,
-    const std::function<bool(std::uint32_t, std::span<const std::uint8_t>)>& visit) const {
+void History::visit_records(std::uint32_t from, const RecordVisit& visit) const {
   if (from >= size()) return;
   auto it = std::upper_bound(blocks_.begin(), blocks_.end(), from,
                              [](std::uint32_t p, const Block& b) { return p < b.first; });
@@ -143,7 +141,8 @@ void History::visit_records(
       const std::uint8_t* start = r.position();
       if (!read_record(r, SIZE_MAX, position, record)) return;  // our own bytes: cannot happen
       if (position >= from &&
-          !visit(position, std::span(start, static_cast<std::size_t>(r.position() - start)))) {
+          !visit(position, std::span(start, static_cast<std::size_t>(r.position() - start)),
+                 record)) {
         return;
       }
     }

@@ -62,11 +62,11 @@ class History {
   // (positions, in the change's order).
   void append(const ChangeHash& hash, std::span<const std::uint32_t> deps,
               std::span<const std::uint8_t> record);
-  // Visits the records of changes from..size() in order: visit(position, record bytes),
-  // until it returns false.
-  void visit_records(
-      std::uint32_t from,
-      const std::function<bool(std::uint32_t, std::span<const std::uint8_t>)>& visit) const;
+  // Visits the records of changes from..size() in order: visit(position, record bytes, the
+  // record read), until it returns false.
+  using RecordVisit =
+      std::function<bool(std::uint32_t, std::span<const std::uint8_t>, const Record&)>;
+  void visit_records(std::uint32_t from, const RecordVisit& visit) const;
   // Packs the open block even when not full (a loaded history, once complete).
   void seal();
 

@@ -88,8 +88,9 @@ KeyIndex::Lookup& KeyIndex::lookup_for(std::uint32_t key) {
     if (auto value = string_under(m, key))
       found.push_back({m, static_cast<std::uint32_t>(hash(*value))});
   }
+  // A third full at most: growing reads every map's string again.
   std::size_t size = 64;
-  while ((found.size() + 1) * 2 > size) size *= 2;
+  while ((found.size() + 1) * 3 > size) size *= 2;
   l.slots.assign(size, 0);
   const std::size_t mask = size - 1;
   for (const Found& f : found) {

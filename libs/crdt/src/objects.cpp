@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace crdt::detail {
@@ -9,12 +10,11 @@ namespace crdt::detail {
 // ---- keys
 
 std::uint64_t KeyTable::hash(std::string_view key) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : key) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  std::uint64_t h = std::hash<std::string_view>{}(key);
   return h ^ (h >> 29);
 }
 
-std::uint32_t KeyTable::find(std::string_view key) const {
+std::uint32_t KeyTable::find_hashed(std::string_view key) const {
   if (slots_.empty()) return kNone;
   std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
@@ -37,7 +37,7 @@ void KeyTable::grow() {
 }
 
 std::uint32_t KeyTable::intern(std::string_view key) {
-  std::uint32_t found = find(key);
+  std::uint32_t found = find_hashed(key);
   if (found != kNone) return found;
   if (names_.size() >= kMaxKeys) return kNone;
   if ((names_.size() + 1) * 2 > slots_.size()) grow();
@@ -202,8 +202,9 @@ std::uint32_t ObjectTable::add_unindexed(OpId id, ObjType type, std::uint32_t st
 }
 
 void ObjectTable::index_all() {
+  // Half full at most: the next writes must not have to grow it (a rehash of a large table).
   std::size_t size = 64;
-  while ((std::size_t{size_} + 1) * 10 > size * 7) size *= 2;
+  while ((std::size_t{size_} + 1) * 2 > size) size *= 2;
   slots_.assign(size, 0);
   indexed_ = size_ - 1;
   // Objects in the order of their home slots, by a counting sort over blocks of 64 slots:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -37,7 +38,17 @@ class KeyTable {
   static constexpr std::uint32_t kMaxKeys = 1u << 23;
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
-  std::uint32_t find(std::string_view key) const;
+  std::uint32_t find(std::string_view key) const {
+    // Readers ask for the same few keys again and again: a small cache spares the hash.
+    if (key.empty()) return find_hashed(key);
+    std::uint32_t& slot = recent_[(key.size() * 31 + static_cast<unsigned char>(key[0]) * 7 +
+                                   static_cast<unsigned char>(key.back())) %
+                                  kRecent];
+    if (slot != kNone && names_[slot] == key) return slot;
+    std::uint32_t found = find_hashed(key);
+    if (found != kNone) slot = found;
+    return found;
+  }
   // kNone once kMaxKeys keys are known.
   std::uint32_t intern(std::string_view key);
   std::string_view name(std::uint32_t id) const { return names_[id]; }
@@ -59,7 +70,14 @@ class KeyTable {
 
  private:
   static std::uint64_t hash(std::string_view key);
+  std::uint32_t find_hashed(std::string_view key) const;
   void grow();
+  static constexpr std::size_t kRecent = 64;
+  mutable std::array<std::uint32_t, kRecent> recent_ = [] {
+    std::array<std::uint32_t, kRecent> a{};
+    a.fill(kNone);
+    return a;
+  }();
 
   std::deque<std::string> storage_;  // a deque: names never move, views of them stay valid
   std::vector<std::string_view> names_;

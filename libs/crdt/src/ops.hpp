@@ -88,7 +88,6 @@ struct ValueRef {
 std::uint64_t encode_value(const ScalarValue& v, std::vector<std::uint8_t>& raw);
 // Structure check (lengths, varint shapes); false for a malformed value.
 bool valid_value(ValueRef v);
-ScalarValue decode_value(ValueRef v);
 // The value an Increment op carries.
 std::int64_t decode_increment(ValueRef v);
 

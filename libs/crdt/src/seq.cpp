@@ -106,7 +106,8 @@ class SeqTree {
         first_(leaf),
         last_(leaf),
         leaves_{leaf},
-        parent_of_leaf_{nullptr} {
+        parent_of_leaf_{nullptr},
+        slot_of_leaf_{0} {
     leaf->number = 0;
     visible_ = leaf->visible;
     total_ = total_in(*leaf);
@@ -130,10 +131,32 @@ class SeqTree {
     if (indexed_) index_.set(leaf->items()[slot].id(), leaf->number);
   }
   void forget_hint() { hint_.leaf = nullptr; }
+  void remember(Pos at, std::size_t index) {
+    hint_ = at;
+    hint_index_ = index;
+  }
 
  private:
   static void destroy(void* node, bool is_leaf);
-  static std::uint32_t child_slot(const Node* parent, const void* child);
+  // A child's parent and its slot there.
+  void link(void* child, bool is_leaf, Node* parent, std::uint32_t slot) {
+    if (is_leaf) {
+      auto number = static_cast<Leaf*>(child)->number;
+      parent_of_leaf_[number] = parent;
+      slot_of_leaf_[number] = slot;
+    } else {
+      static_cast<Node*>(child)->parent = parent;
+      static_cast<Node*>(child)->slot = slot;
+    }
+  }
+  std::pair<Node*, std::uint32_t> link_of(const void* child, bool is_leaf) const {
+    if (is_leaf) {
+      auto number = static_cast<const Leaf*>(child)->number;
+      return {parent_of_leaf_[number], slot_of_leaf_[number]};
+    }
+    const Node* n = static_cast<const Node*>(child);
+    return {n->parent, n->slot};
+  }
   void index_leaf(const Leaf* leaf);
   void insert_child(void* after, bool after_is_leaf, void* child, std::vector<Node*>& dirty);
   void recount_up(void* from, bool is_leaf);
@@ -142,6 +165,7 @@ class SeqTree {
     leaf->number = static_cast<std::uint32_t>(leaves_.size());
     leaves_.push_back(leaf);
     parent_of_leaf_.push_back(nullptr);
+    slot_of_leaf_.push_back(0);
     return leaf;
   }
 
@@ -149,8 +173,9 @@ class SeqTree {
   bool root_is_leaf_;
   Leaf* first_;
   Leaf* last_;
-  std::vector<Leaf*> leaves_;          // by number
-  std::vector<Node*> parent_of_leaf_;  // by number
+  std::vector<Leaf*> leaves_;                // by number
+  std::vector<Node*> parent_of_leaf_;        // by number
+  std::vector<std::uint32_t> slot_of_leaf_;  // by number: its slot in its parent
   std::uint64_t visible_ = 0;
   std::uint64_t total_ = 0;
   IdIndex<std::uint32_t> index_;  // item start id -> leaf number
@@ -195,11 +220,7 @@ SeqTree::SeqTree(std::span<const Item> items) : root_(nullptr), root_is_leaf_(tr
         node->visible[k] = level[i].visible;
         node->child[k] = level[i].node;
         v += level[i].visible;
-        if (children_are_leaves) {
-          parent_of_leaf_[static_cast<Leaf*>(level[i].node)->number] = node;
-        } else {
-          static_cast<Node*>(level[i].node)->parent = node;
-        }
+        link(level[i].node, children_are_leaves, node, k);
       }
       up.push_back({node, v});
     }
@@ -221,13 +242,6 @@ void SeqTree::destroy(void* node, bool is_leaf) {
   delete inner;
 }
 
-std::uint32_t SeqTree::child_slot(const Node* parent, const void* child) {
-  for (std::uint32_t i = 0; i < parent->n; ++i) {
-    if (parent->child[i] == child) return i;
-  }
-  return parent->n;  // unreachable for a consistent tree
-}
-
 void SeqTree::index_leaf(const Leaf* leaf) {
   for (std::uint32_t i = 0; i < leaf->n; ++i) index_.set((*leaf)[i].id(), leaf->number);
 }
@@ -238,9 +252,8 @@ void SeqTree::add_counts(Leaf* leaf, std::int64_t visible, std::int64_t total) {
   leaf->visible = static_cast<std::uint32_t>(static_cast<std::int64_t>(leaf->visible) + visible);
   if (visible == 0) return;
   hint_.leaf = nullptr;
-  const void* child = leaf;
-  for (Node* p = parent_of_leaf_[leaf->number]; p; child = p, p = p->parent) {
-    std::uint32_t k = child_slot(p, child);
+  auto [p, k] = link_of(leaf, true);
+  for (; p; k = p->slot, p = p->parent) {
     p->visible[k] = static_cast<std::uint64_t>(static_cast<std::int64_t>(p->visible[k]) + visible);
   }
 }
@@ -249,29 +262,20 @@ void SeqTree::add_counts(Leaf* leaf, std::int64_t visible, std::int64_t total) {
 // Only structure changes here; the caller recounts every node in `dirty`.
 void SeqTree::insert_child(void* after, bool after_is_leaf, void* child,
                            std::vector<Node*>& dirty) {
-  Node* parent = after_is_leaf ? parent_of_leaf_[static_cast<Leaf*>(after)->number]
-                               : static_cast<Node*>(after)->parent;
-  auto set_parent = [this](void* c, bool is_leaf, Node* p) {
-    if (is_leaf) {
-      parent_of_leaf_[static_cast<Leaf*>(c)->number] = p;
-    } else {
-      static_cast<Node*>(c)->parent = p;
-    }
-  };
+  auto [parent, k] = link_of(after, after_is_leaf);
   if (!parent) {
     auto* root = new Node;
     root->leaves = after_is_leaf;
     root->n = 2;
     root->child[0] = after;
     root->child[1] = child;
-    set_parent(after, after_is_leaf, root);
-    set_parent(child, after_is_leaf, root);
+    link(after, after_is_leaf, root, 0);
+    link(child, after_is_leaf, root, 1);
     root_ = root;
     root_is_leaf_ = false;
     dirty.push_back(root);
     return;
   }
-  std::uint32_t k = child_slot(parent, after);
   if (parent->n == kNodeCap) {
     auto* right = new Node;
     right->leaves = parent->leaves;
@@ -280,7 +284,7 @@ void SeqTree::insert_child(void* after, bool after_is_leaf, void* child,
       std::uint32_t j = i - half;
       right->visible[j] = parent->visible[i];
       right->child[j] = parent->child[i];
-      set_parent(right->child[j], right->leaves, right);
+      link(right->child[j], right->leaves, right, j);
     }
     right->n = kNodeCap - half;
     parent->n = half;
@@ -295,8 +299,9 @@ void SeqTree::insert_child(void* after, bool after_is_leaf, void* child,
   for (std::uint32_t i = parent->n; i > k + 1; --i) {
     parent->visible[i] = parent->visible[i - 1];
     parent->child[i] = parent->child[i - 1];
+    link(parent->child[i], parent->leaves, parent, i);
   }
-  set_parent(child, after_is_leaf, parent);
+  link(child, after_is_leaf, parent, k + 1);
   parent->visible[k + 1] = 0;
   parent->child[k + 1] = child;
   ++parent->n;
@@ -304,10 +309,8 @@ void SeqTree::insert_child(void* after, bool after_is_leaf, void* child,
 
 void SeqTree::recount_up(void* from, bool is_leaf) {
   void* c = from;
-  Node* p = is_leaf ? parent_of_leaf_[static_cast<Leaf*>(from)->number]
-                    : static_cast<Node*>(from)->parent;
-  for (; p; c = p, p = p->parent, is_leaf = false) {
-    std::uint32_t k = child_slot(p, c);
+  auto [p, k] = link_of(from, is_leaf);
+  for (; p; c = p, k = p->slot, p = p->parent, is_leaf = false) {
     std::uint64_t v = 0;
     if (is_leaf) {
       v = static_cast<Leaf*>(c)->visible;
@@ -585,6 +588,10 @@ void Seq::visibility_changed(Pos at, bool was_visible) {
   bool now = at.item().visible();
   if (now != was_visible) add_visible(at.leaf, now ? 1 : -1, 0);
   if (SeqTree* t = tree()) t->forget_hint();
+}
+
+void Seq::remember(Pos at, std::size_t index) const {
+  if (SeqTree* t = tree()) t->remember(at, index);
 }
 
 void Seq::assign(std::span<const Item> items) {

@@ -68,6 +68,7 @@ inline constexpr std::uint32_t kNodeCap = 32;
 
 struct Node {
   Node* parent = nullptr;
+  std::uint32_t slot = 0;  // in the parent
   std::uint32_t n = 0;
   bool leaves = false;  // the children are leaves
   std::array<std::uint64_t, kNodeCap> visible{};
@@ -82,7 +83,6 @@ struct Pos {
 
   Item& item() const { return (*leaf)[slot]; }
   OpId id() const { return item().id_at(offset); }
-  bool at_leaf_end() const { return slot >= leaf->n; }
 };
 
 class SeqTree;
@@ -121,7 +121,6 @@ class Seq {
     while (at.slot >= at.leaf->n && at.leaf->next) at = {at.leaf->next, 0, 0};
     return at;
   }
-  static bool at_end(Pos at) { return at.slot >= at.leaf->n && !at.leaf->next; }
 
   // Inserts `item` before `at` (splitting the item `at` points into; any position in an empty
   // sequence); a run may join the run before it. Returns the first inserted element.
@@ -135,6 +134,9 @@ class Seq {
   void visibility_changed(Pos at, bool was_visible);
   // Replaces the whole content (a loaded sequence).
   void assign(std::span<const Item> items);
+  // The element at `at` is the index-th visible one: the next find_visible of it or of the one
+  // after needs no descent (typing goes on where it left off).
+  void remember(Pos at, std::size_t index) const;
 
  private:
   Leaf* lone() const { return (*word_ & 1) ? nullptr : reinterpret_cast<Leaf*>(*word_); }

@@ -40,7 +40,7 @@ Document replay(bool commit_each) {
   Document doc;
   ObjId text = *doc.put_object(ROOT, "text", ObjType::Text);
   for (const auto& p : trace.patches) {
-    (void)doc.splice_text(text, p.pos, p.del, p.text);
+    check(doc.splice_text(text, p.pos, p.del, p.text).ok(), "a trace splice failed");
     if (commit_each) doc.commit({}, 0);
   }
   doc.commit({}, 0);
@@ -118,20 +118,20 @@ Document build_chat() {
     doc.commit({}, 0);
     for (int m = 0; m < kMessages; ++m) {
       ObjId msg = *doc.insert_object(list, doc.length(list), ObjType::Map);
-      (void)doc.put(msg, "id", cat("m_", num(c), "_", num(m)));
-      (void)doc.put(msg, "author", cat("u_", num(m % 7)));
-      (void)doc.put(msg, "ts", std::int64_t{1700000000} + m);
-      (void)doc.put(msg, "parent", "");
+      bool ok = doc.put(msg, "id", cat("m_", num(c), "_", num(m))).ok() &&
+                doc.put(msg, "author", cat("u_", num(m % 7))).ok() &&
+                doc.put(msg, "ts", std::int64_t{1700000000} + m).ok() &&
+                doc.put(msg, "parent", "").ok();
       ObjId text = *doc.put_object(msg, "text", ObjType::Text);
-      (void)doc.splice_text(text, 0, 0,
-                            cat("message ", num(m), " in channel ", num(c), ", hello there"));
+      ok = ok && doc.splice_text(text, 0, 0,
+                                 cat("message ", num(m), " in channel ", num(c), ", hello there"))
+                     .ok();
       ObjId reactions = *doc.put_object(msg, "reactions", ObjType::List);
       if (m % 3 == 0) {
         ObjId r = *doc.insert_object(reactions, 0, ObjType::Map);
-        (void)doc.put(r, "emoji", "👍");
-        (void)doc.put(r, "user", "u_1");
+        ok = ok && doc.put(r, "emoji", "👍").ok() && doc.put(r, "user", "u_1").ok();
       }
-      (void)doc.put_object(msg, "history", ObjType::List);
+      check(ok && doc.put_object(msg, "history", ObjType::List).ok(), "a message write failed");
       doc.commit({}, 0);
     }
   }
@@ -175,8 +175,9 @@ void BM_IndexReadOverTombstones(benchmark::State& state) {
   const auto tombstones = static_cast<std::size_t>(state.range(0));
   Document doc;
   ObjId text = *doc.put_object(ROOT, "text", ObjType::Text);
-  (void)doc.splice_text(text, 0, 0, std::string(tombstones + 1000, 'x'));
-  (void)doc.splice_text(text, 500, tombstones, "");
+  check(doc.splice_text(text, 0, 0, std::string(tombstones + 1000, 'x')).ok() &&
+            doc.splice_text(text, 500, tombstones, "").ok(),
+        "the tombstone text could not be made");
   doc.commit({}, 0);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -192,8 +193,9 @@ constexpr int kMergeChanges = 10000;
 
 void edit_for_merge(Document& doc, const ObjId& list, const char* who) {
   for (int i = 0; i < kMergeChanges; ++i) {
-    (void)doc.put(ROOT, cat(who, num(i % 100)), std::int64_t{i});
-    (void)doc.insert(list, doc.length(list), cat(who, num(i)));
+    check(doc.put(ROOT, cat(who, num(i % 100)), std::int64_t{i}).ok() &&
+              doc.insert(list, doc.length(list), cat(who, num(i))).ok(),
+          "an edit to merge failed");
     doc.commit({}, 0);
   }
 }

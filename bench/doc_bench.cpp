@@ -28,7 +28,7 @@ crdt::Document busy_conversation() {
     if (i % 10 != 0) m.parent = "m_" + std::to_string(i - i % 10);
     insert_message(doc, "c_busy", "m_" + std::to_string(i), m);
   }
-  (void)doc.get_heads();  // commit, as the toolkit does between frames
+  doc.commit();  // as the toolkit does between frames
   return doc;
 }
 
@@ -41,7 +41,7 @@ crdt::Document many_channels() {
                 i % 5 == 0 ? ChannelKind::Voice : ChannelKind::Text,
                 static_cast<std::uint32_t>(i / 10));
   }
-  (void)doc.get_heads();
+  doc.commit();
   return doc;
 }
 
@@ -59,6 +59,22 @@ void BM_load_messages_5000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_load_messages_5000)->Unit(benchmark::kMillisecond);
+
+// The same with the document out of the caches, as after the window did other work: a buffer
+// twice the size of the last-level cache is written over before each read.
+void BM_load_messages_5000_cold(benchmark::State& state) {
+  const crdt::Document& doc = busy();
+  std::vector<char> evict(64u << 20);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<char>(i);
+    benchmark::DoNotOptimize(evict.data());
+    state.ResumeTiming();
+    auto messages = load_messages(doc, "c_busy");
+    benchmark::DoNotOptimize(messages);
+  }
+}
+BENCHMARK(BM_load_messages_5000_cold)->Unit(benchmark::kMillisecond);
 
 // As the window reads its open conversation each frame: into last frame's records.
 void BM_load_messages_into_5000(benchmark::State& state) {

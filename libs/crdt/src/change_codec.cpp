@@ -1,6 +1,7 @@
 #include "change_codec.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "byte_io.hpp"
 
@@ -131,6 +132,54 @@ void write_change_body(std::vector<std::uint8_t>& body, const ChangeHeader& h,
   body.reserve(body.size() + total);
   write_change_header(body, h);
   for (const auto& c : columns) write_prefixed(body, c);
+}
+
+namespace {
+
+// Where each column sits in a change chunk: the columns end the body, each prefixed.
+void locate_columns(ChangeData& data, std::span<const std::span<const std::uint8_t>> columns) {
+  std::size_t offset = data.bytes.size();
+  for (std::size_t i = kColumnCount; i-- > 0;) {
+    offset -= columns[i].size();
+    data.columns[i] = {offset, columns[i].size()};
+    offset -= uleb_size(columns[i].size());
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ChangeData> rebuild_change(const ChangeHeader& h,
+                                           std::span<const std::span<const std::uint8_t>> columns,
+                                           const ChangeHash* known) {
+  auto data = std::make_shared<ChangeData>();
+  // The body is written after room for the chunk header, which goes right before it once the
+  // body's length is known: one buffer, no copy of the body.
+  std::vector<std::uint8_t>& bytes = data->bytes;
+  bytes.resize(kMaxChunkHeader);
+  write_change_body(bytes, h, columns);
+  const auto body = std::span(bytes).subspan(kMaxChunkHeader);
+  data->hash = known ? *known : chunk_hash(ChunkType::Change, body);
+  std::uint8_t header[kMaxChunkHeader];
+  std::size_t length = write_chunk_header(header, ChunkType::Change, body.size(), data->hash);
+  std::memcpy(bytes.data() + kMaxChunkHeader - length, header, length);
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kMaxChunkHeader - length));
+  locate_columns(*data, columns);
+  data->deps.assign(h.deps.begin(), h.deps.end());
+  data->actors.assign(h.actors.begin(), h.actors.end());
+  data->seq = h.seq;
+  data->start_op = h.start_op;
+  data->op_count = h.op_count;
+  data->time = h.time;
+  data->message = std::string(h.message);
+  return data;
+}
+
+ChangeHash change_hash(const ChangeHeader& h,
+                       std::span<const std::span<const std::uint8_t>> columns,
+                       std::vector<std::uint8_t>& scratch) {
+  scratch.clear();
+  write_change_body(scratch, h, columns);
+  return chunk_hash(ChunkType::Change, scratch);
 }
 
 // ---- parsing

@@ -79,6 +79,16 @@ void write_change_header(std::vector<std::uint8_t>& body, const ChangeHeader& he
 void write_change_body(std::vector<std::uint8_t>& body, const ChangeHeader& header,
                        std::span<const std::span<const std::uint8_t>> columns);
 
+// A change made from its fields and columns (already checked, as in a history record). With
+// `known`, its hash is taken as given instead of computed.
+std::shared_ptr<ChangeData> rebuild_change(const ChangeHeader& header,
+                                           std::span<const std::span<const std::uint8_t>> columns,
+                                           const ChangeHash* known);
+// The hash of the change these fields and columns make, without keeping its bytes.
+ChangeHash change_hash(const ChangeHeader& header,
+                       std::span<const std::span<const std::uint8_t>> columns,
+                       std::vector<std::uint8_t>& scratch);
+
 // Parses a change chunk and decodes every op once; rejects encodings this writer would
 // not produce.
 Result<std::shared_ptr<ChangeData>> parse_change(std::span<const std::uint8_t> chunk);

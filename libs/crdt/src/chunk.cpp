@@ -13,24 +13,62 @@ constexpr std::uint8_t kMagic[4] = {'V', 'K', 'D', 'C'};
 constexpr std::size_t kChecksumSize = 4;
 }  // namespace
 
-std::vector<std::uint8_t> write_chunk(ChunkType type, std::span<const std::uint8_t> body,
-                                      ChangeHash* hash_out) {
-  std::uint8_t header[32] = {
-      kMagic[0], kMagic[1], kMagic[2], kMagic[3],      0,
-      0,         0,         0,         kFormatVersion, static_cast<std::uint8_t>(type)};
-  std::size_t header_size = 10;
-  for (std::uint64_t v = body.size();; v >>= 7) {
-    header[header_size++] = static_cast<std::uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0));
+namespace {
+
+constexpr std::size_t kHashedFrom = sizeof(kMagic) + kChecksumSize;
+
+struct Header {
+  std::uint8_t bytes[32];
+  std::size_t size;
+};
+
+Header header_of(ChunkType type, std::size_t body_size) {
+  Header h{{kMagic[0], kMagic[1], kMagic[2], kMagic[3], 0, 0, 0, 0, kFormatVersion,
+            static_cast<std::uint8_t>(type)},
+           10};
+  for (std::uint64_t v = body_size;; v >>= 7) {
+    h.bytes[h.size++] = static_cast<std::uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0));
     if (v < 0x80) break;
   }
-  std::vector<std::uint8_t> out(header_size + body.size());
-  std::memcpy(out.data(), header, header_size);
-  if (!body.empty()) std::memcpy(out.data() + header_size, body.data(), body.size());
-  constexpr std::size_t hashed_from = sizeof(kMagic) + kChecksumSize;
-  ChangeHash hash = sha256(std::span(out).subspan(hashed_from));
+  return h;
+}
+
+std::vector<std::uint8_t> framed(const Header& h, std::span<const std::uint8_t> body,
+                                 const ChangeHash& hash) {
+  std::vector<std::uint8_t> out(h.size + body.size());
+  std::memcpy(out.data(), h.bytes, h.size);
+  if (!body.empty()) std::memcpy(out.data() + h.size, body.data(), body.size());
   std::memcpy(out.data() + sizeof(kMagic), hash.bytes.data(), kChecksumSize);
-  if (hash_out) *hash_out = hash;
   return out;
+}
+
+}  // namespace
+
+std::size_t write_chunk_header(std::uint8_t* out, ChunkType type, std::size_t body_size,
+                               const ChangeHash& hash) {
+  Header h = header_of(type, body_size);
+  std::memcpy(out, h.bytes, h.size);
+  std::memcpy(out + sizeof(kMagic), hash.bytes.data(), kChecksumSize);
+  return h.size;
+}
+
+ChangeHash chunk_hash(ChunkType type, std::span<const std::uint8_t> body) {
+  Header h = header_of(type, body.size());
+  std::span<const std::uint8_t> parts[] = {std::span(h.bytes + kHashedFrom, h.size - kHashedFrom),
+                                           body};
+  return sha256(parts);
+}
+
+std::vector<std::uint8_t> write_chunk(ChunkType type, std::span<const std::uint8_t> body,
+                                      ChangeHash* hash_out) {
+  ChangeHash hash = chunk_hash(type, body);
+  if (hash_out) *hash_out = hash;
+  return framed(header_of(type, body.size()), body, hash);
+}
+
+std::vector<std::uint8_t> write_chunk_known(ChunkType type, std::span<const std::uint8_t> body,
+                                            const ChangeHash& hash) {
+  return framed(header_of(type, body.size()), body, hash);
 }
 
 Result<ChunkView> read_chunk(std::span<const std::uint8_t> bytes) {

@@ -27,6 +27,17 @@ struct ChunkView {
 std::vector<std::uint8_t> write_chunk(ChunkType type, std::span<const std::uint8_t> body,
                                       ChangeHash* hash_out = nullptr);
 
+// The same with the hash already known (a change rebuilt from this document's history).
+std::vector<std::uint8_t> write_chunk_known(ChunkType type, std::span<const std::uint8_t> body,
+                                            const ChangeHash& hash);
+// Writes the header of a chunk with `body_size` bytes of body and this hash into `out` (room
+// for kMaxChunkHeader bytes); returns its length.
+inline constexpr std::size_t kMaxChunkHeader = 24;
+std::size_t write_chunk_header(std::uint8_t* out, ChunkType type, std::size_t body_size,
+                               const ChangeHash& hash);
+// The hash write_chunk would give, without making the chunk.
+ChangeHash chunk_hash(ChunkType type, std::span<const std::uint8_t> body);
+
 // Parses the chunk at the start of `bytes`. Errors carry no chunk index (the caller knows it).
 Result<ChunkView> read_chunk(std::span<const std::uint8_t> bytes);
 

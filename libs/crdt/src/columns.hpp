@@ -161,6 +161,17 @@ class RleDecoder {
     return true;
   }
 
+  // How many of the next values are one repeated non-null value, which goes to `out`; 0
+  // when the next one is not part of such a run (or there is none).
+  std::uint64_t peek_run(Value& out) {
+    if (left_ == 0 && !start_group()) return 0;
+    if (kind_ != Kind::Run) return 0;
+    out = value_;
+    return left_;
+  }
+  // Takes n values of the run peek_run saw (n no more than it said).
+  void skip_run(std::uint64_t n) { left_ -= n; }
+
   bool done() const { return left_ == 0 && r_.at_end(); }
 
  private:
@@ -235,6 +246,20 @@ class DeltaDecoder {
     out = *v;
     return true;
   }
+  // How many of the next values each exceed the one before by one; the first of them goes to
+  // `first`.
+  std::uint64_t peek_steps_of_one(std::int64_t& first) {
+    std::int64_t d;
+    std::uint64_t n = rle_.peek_run(d);
+    if (n == 0 || d != 1) return 0;
+    first = static_cast<std::int64_t>(static_cast<std::uint64_t>(last_) + 1);
+    return n;
+  }
+  // Takes n values of the steps peek_steps_of_one saw.
+  void skip_steps(std::uint64_t n) {
+    rle_.skip_run(n);
+    last_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(last_) + n);
+  }
   bool done() const { return rle_.done(); }
 
  private:
@@ -290,6 +315,18 @@ class BoolDecoder {
     out = current_;
     return true;
   }
+  // How many of the next values equal the next one, which goes to `out`; 0 at the end.
+  std::uint64_t peek_run(bool& out) {
+    while (left_ == 0) {
+      if (r_.at_end()) return 0;
+      if (started_) current_ = !current_;
+      started_ = true;
+      if (!r_.uleb(left_)) return 0;
+    }
+    out = current_;
+    return left_;
+  }
+  void skip_run(std::uint64_t n) { left_ -= n; }
   bool done() const { return left_ == 0 && r_.at_end(); }
 
  private:

@@ -1,13 +1,22 @@
 #include "digest.hpp"
 
-#include <sodium.h>
+#include <nettle/sha2.h>
 #include <zstd.h>
 
 namespace crdt::detail {
 
+// Nettle picks the processor's SHA instructions where there are some: loading a document
+// hashes every change it holds.
 ChangeHash sha256(std::span<const std::uint8_t> bytes) {
+  return sha256({&bytes, 1});
+}
+
+ChangeHash sha256(std::span<const std::span<const std::uint8_t>> parts) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  for (const auto& p : parts) sha256_update(&ctx, p.size(), p.data());
   ChangeHash out;
-  crypto_hash_sha256(out.bytes.data(), bytes.data(), bytes.size());
+  sha256_digest(&ctx, out.bytes.size(), out.bytes.data());
   return out;
 }
 
@@ -16,6 +25,27 @@ void zstd_compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t
   out.resize(at + ZSTD_compressBound(bytes.size()));
   std::size_t size = ZSTD_compress(out.data() + at, out.size() - at, bytes.data(), bytes.size(), 1);
   // Level 1 on a buffer sized by the bound cannot fail short of memory.
+  out.resize(ZSTD_isError(size) ? at : at + size);
+}
+
+void Compressor::Free::operator()(ZSTD_CCtx* ctx) const {
+  ZSTD_freeCCtx(ctx);
+}
+
+Compressor::Compressor() : ctx_(ZSTD_createCCtx()) {}
+Compressor::~Compressor() = default;
+Compressor::Compressor(Compressor&&) noexcept = default;
+Compressor& Compressor::operator=(Compressor&&) noexcept = default;
+
+void Compressor::compress(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+  if (!ctx_) {
+    zstd_compress(bytes, out);
+    return;
+  }
+  std::size_t at = out.size();
+  out.resize(at + ZSTD_compressBound(bytes.size()));
+  std::size_t size = ZSTD_compressCCtx(ctx_.get(), out.data() + at, out.size() - at, bytes.data(),
+                                       bytes.size(), 1);
   out.resize(ZSTD_isError(size) ? at : at + size);
 }
 

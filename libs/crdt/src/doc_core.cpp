@@ -1,13 +1,22 @@
-// Actors, objects, reads of stored values, and committing the open transaction.
+// Actors, objects, the values of keys and elements, stamps, reads of stored values, and
+// committing the open transaction.
+#include <algorithm>
 #include <chrono>
 
 #include "doc_impl.hpp"
 
 namespace crdt {
 
-using detail::Elem;
+using detail::Entry;
+using detail::Item;
+using detail::Kind;
 using detail::Object;
 using detail::OpId;
+using detail::Pos;
+using detail::Seq;
+using detail::Slot;
+using detail::Val;
+using detail::ValueOp;
 
 namespace detail {
 
@@ -29,48 +38,71 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+bool next_code_point(const unsigned char*& p, const unsigned char* end, char32_t& out) {
+  unsigned char c = *p;
+  if (c < 0x80) {
+    out = c;
+    ++p;
+    return true;
+  }
+  int len;
+  char32_t cp;
+  char32_t min;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (end - p < len) return false;
+  for (int i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  out = cp;
+  p += len;
+  return true;
+}
+
 bool decode_utf8(std::string_view text, std::vector<char32_t>& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
-  while (p < end) {
-    unsigned char c = *p;
-    if (c < 0x80) {
-      out.push_back(c);
-      ++p;
-      continue;
-    }
-    int len;
-    char32_t cp;
-    char32_t min;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (end - p < len) return false;
-    for (int i = 1; i < len; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    out.push_back(cp);
-    p += len;
+  for (char32_t cp; p < end; out.push_back(cp)) {
+    if (!next_code_point(p, end, cp)) return false;
   }
   return true;
 }
 
+std::string_view entry_key(const KeyTable* keys, const Entry* entries, std::size_t index) {
+  return keys->name(entries[index].key());
+}
+
 }  // namespace detail
 
-Document::Impl::Impl(ActorId actor) : self_actor_(actor) {
-  self_ = intern_actor(actor);
-  objects_.emplace_back().type = ObjType::Map;
+bool valid_text(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  for (char32_t cp; p < end;) {
+    if (!detail::next_code_point(p, end, cp)) return false;
+  }
+  return true;
+}
+
+Document::Impl::Impl(ActorId actor, bool actor_later) : self_actor_(actor) {
+  if (!actor_later) self_ = intern_actor(actor);
+}
+
+void Document::Impl::take_actor() {
+  self_ = intern_actor(self_actor_);
 }
 
 std::uint32_t Document::Impl::intern_actor(const ActorId& actor) {
+  // Looked up first: emplace makes a node even for a key it has.
+  if (auto known = actor_index_.find(actor); known != actor_index_.end()) return known->second;
   auto [it, added] = actor_index_.emplace(actor, static_cast<std::uint32_t>(actors_.size()));
   if (added) {
     actors_.push_back(actor);
@@ -93,36 +125,30 @@ Status Document::Impl::set_actor(ActorId actor) {
   return {};
 }
 
-Object* Document::Impl::find_object(const ObjId& id) const {
-  if (id.is_root()) return const_cast<Object*>(&objects_.front());
+// ---- objects
+
+std::uint32_t Document::Impl::find_object(const ObjId& id) const {
+  if (id.is_root()) return 0;
   CachedObject& slot = object_cache_[id.counter % kObjectCacheSize];
   if (slot.counter == id.counter && slot.actor == id.actor) return slot.object;
   auto actor = find_actor(id.actor);
-  if (!actor) return nullptr;
-  Object* found = object_at(OpId{id.counter, *actor});
-  if (found) slot = CachedObject{id.counter, id.actor, found};
+  if (!actor) return kNone;
+  std::uint32_t found = object_at(OpId{id.counter, *actor});
+  if (found != kNone) slot = CachedObject{id.counter, id.actor, found};
   return found;
 }
 
-void Document::Impl::remember_object(const ObjId& id, OpId op) const {
+void Document::Impl::remember_object(const ObjId& id, std::uint32_t object) const {
   CachedObject& slot = object_cache_[id.counter % kObjectCacheSize];
   if (slot.counter == id.counter && slot.actor == id.actor) return;
-  if (Object* found = object_at(op)) slot = CachedObject{id.counter, id.actor, found};
+  slot = CachedObject{id.counter, id.actor, object};
 }
 
-Object* Document::Impl::object_at(OpId id) const {
-  if (id.counter == 0) return const_cast<Object*>(&objects_.front());
-  return object_index_.get(id, nullptr);
-}
-
-Object* Document::Impl::create_object(OpId id, ObjType type) {
-  Object& obj = objects_.emplace_back();
-  obj.type = type;
-  obj.id = id;
-  if (type != ObjType::Map) obj.seq.emplace();
-  object_index_.set(id, &obj);
+std::uint32_t Document::Impl::create_object(OpId id, ObjType type, std::uint32_t holder) {
+  std::uint32_t made = objects_.add(id, type, holder, 0);
   object_cache_[id.counter % kObjectCacheSize] = CachedObject{};
-  return &obj;
+  touch(made);
+  return made;
 }
 
 ObjId Document::Impl::public_id(OpId id) const {
@@ -130,65 +156,191 @@ ObjId Document::Impl::public_id(OpId id) const {
   return ObjId{id.counter, actors_[id.actor]};
 }
 
-std::optional<ValueAndId> Document::Impl::read(const detail::ValueOp& op) const {
-  if (auto* ref = std::get_if<detail::ObjRef>(&op.value)) {
-    ObjId id = public_id(op.id);
-    remember_object(id, op.id);
-    return std::optional<ValueAndId>(std::in_place, Value(ref->type), std::move(id));
+void Document::Impl::touch(std::uint32_t object) {
+  if (stamp_read_) {
+    ++clock_;
+    stamp_read_ = false;
   }
-  return std::optional<ValueAndId>(std::in_place, Value(std::get<ScalarValue>(op.value)),
+  for (std::uint32_t o = object;;) {
+    Object& x = objects_[o];
+    if (x.stamp == clock_) return;
+    x.stamp = clock_;
+    if (o == 0) return;
+    o = x.parent;
+  }
+}
+
+void Document::Impl::attached_changed(std::uint32_t object, bool attached) {
+  Object& o = objects_[object];
+  if (attached == o.attached()) return;
+  o.flags = attached ? o.flags | Object::kAttached : o.flags & ~Object::kAttached;
+  key_index_.attached_changed(object, attached);
+}
+
+// ---- the values of a key or element
+
+void Document::Impl::values_of(const Slot& slot, std::vector<ValueOp>& out) const {
+  out.clear();
+  const Object& o = objects_[slot.object];
+  if (slot.map) {
+    const Entry* e = o.map().find(slot.key, keys_);
+    if (!e) return;
+    if (e->side()) {
+      out = *side_.find_map(slot.object, slot.key);
+    } else {
+      out.push_back(ValueOp{e->id(o.id()), e->value()});
+    }
+    return;
+  }
+  const Item& it = slot.at.item();
+  if (it.side()) {
+    out = *side_.find_elem({slot.object, it.actor, it.counter});
+  } else if (it.visible()) {
+    out.push_back(ValueOp{it.id(), it.value()});
+  }
+}
+
+void Document::Impl::set_values(Slot& slot, const std::vector<ValueOp>& before,
+                                const std::vector<ValueOp>& after) {
+  for (const ValueOp& b : before) {
+    bool kept =
+        std::any_of(after.begin(), after.end(), [&](const ValueOp& a) { return a.id == b.id; });
+    if (!kept) detail::drop_value(b.value, arena_);
+  }
+  const ValueOp* old_winner = before.empty() ? nullptr : &before.back();
+  const ValueOp* new_winner = after.empty() ? nullptr : &after.back();
+  Object& o = objects_[slot.object];
+  if (slot.map) {
+    detail::MapRef map = o.map();
+    Entry* e = map.find(slot.key, keys_);
+    if (after.empty()) {
+      if (e) {
+        if (e->side()) side_.erase_map(slot.object, slot.key);
+        map.erase(e);
+      }
+    } else {
+      if (!e) e = &map.add(slot.key, keys_);
+      bool in_entry = e->set(*new_winner, o.id());
+      if (after.size() > 1 || !in_entry) {
+        side_.map_values(slot.object, slot.key) = after;
+        e->set_side(true);
+      } else if (e->side()) {
+        side_.erase_map(slot.object, slot.key);
+        e->set_side(false);
+      }
+    }
+    key_index_.value_changed(slot.object, slot.key, old_winner ? &old_winner->value : nullptr,
+                             new_winner ? &new_winner->value : nullptr);
+  } else {
+    Item& it = slot.at.item();
+    bool was = it.visible();
+    detail::SideValues::ElemKey key{slot.object, it.actor, it.counter};
+    bool side = !after.empty() && (after.size() > 1 || new_winner->id != it.id());
+    if (it.side() && !side) side_.erase_elem(key);
+    if (side) side_.elem_values(key) = after;
+    if (after.empty()) {
+      it.flags = 0;
+      it.bits = 0;
+      it.tag = detail::make_tag(Kind::Null);
+    } else {
+      it.bits = new_winner->value.bits;
+      it.tag = new_winner->value.tag;
+      it.flags = static_cast<std::uint8_t>(Item::kVisible | (side ? Item::kSide : 0));
+    }
+    o.seq().visibility_changed(slot.at, was);
+  }
+  bool same = old_winner && new_winner && old_winner->id == new_winner->id;
+  if (old_winner && old_winner->value.is_object() && !same) {
+    attached_changed(old_winner->value.object(), false);
+  }
+  if (new_winner && new_winner->value.is_object() && !same) {
+    attached_changed(new_winner->value.object(), true);
+  }
+  touch(slot.object);
+}
+
+Pos Document::Impl::element_at(std::uint32_t seq, Pos at) {
+  if (!at.item().is_run()) return at;
+  at = objects_[seq].seq().isolate(at, arena_);
+  Item& one = at.item();
+  if (one.visible()) {
+    Val v = detail::store_string(arena_.get(one.bits), arena_);  // one character: in place
+    arena_.release(one.bits);
+    one.bits = v.bits;
+    one.tag = v.tag;
+  } else {
+    one.bits = 0;
+    one.tag = detail::make_tag(Kind::Null);
+  }
+  return at;
+}
+
+// ---- reads
+
+std::optional<ValueAndId> Document::Impl::read(const ValueOp& op) const {
+  if (op.value.is_object()) {
+    ObjId id = public_id(op.id);
+    remember_object(id, op.value.object());
+    return std::optional<ValueAndId>(std::in_place, Value(detail::object_type_of(op.value.kind())),
+                                     std::move(id));
+  }
+  return std::optional<ValueAndId>(std::in_place, Value(detail::scalar_of(op.value, arena_)),
                                    public_id(op.id));
 }
 
-std::optional<ValueAndId> Document::Impl::read_elem(const Object& seq,
-                                                    detail::SeqTree::Cursor at) const {
-  const Elem& e = at.elem();
-  if (!e.complex()) {
-    std::string s;
-    detail::append_utf8(s, static_cast<char32_t>(e.payload()));
-    return ValueAndId{Value(ScalarValue(std::move(s))), public_id(e.id())};
-  }
-  const auto& values = seq.seq->complex[e.payload()];
-  if (values.empty()) return std::nullopt;
-  return read(values.back());
+OpId Document::Impl::entry_id(std::uint32_t map, const Entry& e) const {
+  if (!e.side()) return e.id(objects_[map].id());
+  return side_.find_map(map, e.key())->back().id;
 }
 
-void Document::Impl::read_all(const detail::Conflicts& values, std::vector<ValueAndId>& out) const {
+OpId Document::Impl::winner_id(std::uint32_t seq, const Item& it) const {
+  if (!it.side()) return it.id();
+  return side_.find_elem({seq, it.actor, it.counter})->back().id;
+}
+
+std::optional<ValueAndId> Document::Impl::read_elem(std::uint32_t seq, Pos at) const {
+  const Item& it = at.item();
+  if (!it.visible()) return std::nullopt;
+  if (it.is_run()) {
+    std::string_view bytes = arena_.get(it.bits);
+    std::size_t from = detail::utf8_offset(bytes, at.offset);
+    std::size_t length = 0;
+    detail::utf8_at(bytes, from, &length);
+    return ValueAndId{Value(ScalarValue(std::string(bytes.substr(from, length)))),
+                      public_id(it.id_at(at.offset))};
+  }
+  return read(ValueOp{winner_id(seq, it), it.value()});
+}
+
+void Document::Impl::read_all(const std::vector<ValueOp>& values,
+                              std::vector<ValueAndId>& out) const {
   for (const auto& v : values) out.push_back(*read(v));
 }
 
-const std::string& Document::Impl::spelled_text(const Object& text) const {
-  const detail::SeqObject& seq = *text.seq;
-  if (seq.text_edits != seq.tree.edits()) {
-    seq.text = spell_text(text);
-    seq.text_edits = seq.tree.edits();
+void Document::Impl::spell_text(const Object& text, std::string& out) const {
+  const detail::Leaf* first = text.seq().first_leaf();
+  // Most texts are one run of characters: one copy.
+  if (first && !first->next && first->n == 1 && (*first)[0].is_run() && (*first)[0].visible()) {
+    out.assign(arena_.get((*first)[0].bits));
+    return;
   }
-  return seq.text;
-}
-
-std::string Document::Impl::spell_text(const Object& text) const {
-  std::string out;
-  out.reserve(text.seq->tree.visible());
-  for (const auto* leaf = text.seq->tree.first_leaf(); leaf; leaf = leaf->next) {
+  out.clear();
+  for (const detail::Leaf* leaf = first; leaf; leaf = leaf->next) {
     for (std::uint32_t i = 0; i < leaf->n; ++i) {
-      const Elem& e = leaf->elems[i];
-      if (!e.visible()) continue;
-      if (!e.complex()) {
-        detail::append_utf8(out, static_cast<char32_t>(e.payload()));
-        continue;
-      }
-      const auto& values = text.seq->complex[e.payload()];
-      const auto* s = values.empty() ? nullptr : std::get_if<ScalarValue>(&values.back().value);
-      const auto* str = s ? std::get_if<std::string>(&s->content) : nullptr;
-      if (str) {
-        out += *str;
+      const Item& it = (*leaf)[i];
+      if (!it.visible()) continue;
+      if (it.is_run()) {
+        out.append(arena_.get(it.bits));
+      } else if (detail::kind_of(it.tag) == Kind::Str) {
+        out.append(detail::string_of(Val{it.bits, it.tag}, arena_));
       } else {
         detail::append_utf8(out, U'\uFFFC');  // an object or non-text value in the text
       }
     }
   }
-  return out;
 }
+
+// ---- local writes
 
 OpId Document::Impl::next_op_id() {
   if (!txn_open_) {
@@ -207,11 +359,11 @@ std::optional<ChangeHash> Document::Impl::commit(std::string message,
   std::int64_t when = time.value_or(std::chrono::duration_cast<std::chrono::seconds>(
                                         std::chrono::system_clock::now().time_since_epoch())
                                         .count());
-  auto data = txn_.finish(actors_, heads(), by_actor_[self_].size() + 1, txn_start_, when,
+  auto data = txn_.finish(actors_, heads(), by_actor_[self_].changes + 1, txn_start_, when,
                           std::move(message));
-  Change change(std::move(data));
-  record(change, self_);
-  return change.hash();
+  record(*data, self_);
+  if (arena_.wants_compaction()) compact_arena();
+  return data->hash;
 }
 
 }  // namespace crdt

@@ -37,30 +37,80 @@ Error malformed(std::string why) {
 
 void Document::Impl::encode_history(std::vector<std::uint8_t>& out) const {
   detail::write_uleb(out, history_.size());
-  std::vector<std::uint32_t> author(history_.size());
-  for (std::uint32_t a = 0; a < by_actor_.size(); ++a) {
-    for (std::uint32_t i : by_actor_[a]) author[i] = a;
+  // A record is what a save writes for its change.
+  history_.visit_records(
+      0, [&](std::uint32_t, std::span<const std::uint8_t> record, const detail::Record&) {
+        detail::write_bytes(out, record);
+        return true;
+      });
+}
+
+namespace {
+
+// The change fields of a record, with its actors and dependencies resolved.
+struct ResolvedRecord {
+  detail::Record rec;
+  std::vector<ActorId> actors;
+  std::vector<ChangeHash> deps;
+
+  detail::ChangeHeader header() const {
+    return {deps, actors, rec.seq, rec.start_op, rec.time, rec.message, rec.op_count};
   }
-  for (std::size_t i = 0; i < history_.size(); ++i) {
-    const auto& c = history_[i].data();
-    detail::write_uleb(out, author[i] + 1);
-    for (std::size_t k = 1; k < c.actors.size(); ++k) {
-      detail::write_uleb(out, *find_actor(c.actors[k]) + 1);
+  // A change's dependencies are sorted and distinct, as it was made.
+  bool deps_canonical() const {
+    return std::is_sorted(deps.begin(), deps.end()) &&
+           std::adjacent_find(deps.begin(), deps.end()) == deps.end();
+  }
+};
+
+}  // namespace
+
+Status Document::Impl::take_history(detail::ByteReader& r,
+                                    const std::vector<std::uint32_t>& actor_map) {
+  std::uint64_t n;
+  if (!r.uleb_at_most(n, r.remaining() / 16)) return malformed("bad change count");
+  ResolvedRecord res;
+  std::vector<std::uint32_t> dep_positions;
+  std::vector<std::uint8_t> scratch, renumbered;
+  bool same_numbers = true;
+  for (std::uint32_t a = 0; a < actor_map.size(); ++a) same_numbers &= actor_map[a] == a;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint8_t* start = r.position();
+    if (!detail::read_record(r, actor_map.size(), i, res.rec)) {
+      return malformed("bad change " + std::to_string(i));
     }
-    detail::write_uleb(out, 0);  // ends the change's actor list (table numbers are +1)
-    detail::write_uleb(out, c.seq);
-    detail::write_uleb(out, c.start_op);
-    detail::write_sleb(out, c.time);
-    detail::write_prefixed(out, c.message);
-    // In the change's own (hash) order, as the history keeps them.
-    const auto& deps = history_deps_[i];
-    detail::write_uleb(out, deps.size());
-    for (std::uint32_t d : deps) detail::write_uleb(out, i - d);
-    detail::write_uleb(out, c.op_count);
-    for (std::size_t col = 0; col < detail::kColumnCount; ++col) {
-      detail::write_prefixed(out, c.column(col));
+    res.actors.clear();
+    for (std::uint32_t a : res.rec.actors) res.actors.push_back(actors_[actor_map[a]]);
+    res.deps.clear();
+    dep_positions.clear();
+    for (std::uint64_t back : res.rec.back) {
+      auto at = static_cast<std::uint32_t>(i - back);
+      dep_positions.push_back(at);
+      res.deps.push_back(history_.hash(at));
+    }
+    if (!res.deps_canonical()) return malformed("change " + std::to_string(i) + ": bad deps");
+    ChangeHash hash = detail::change_hash(res.header(), res.rec.columns, scratch);
+    // A change saved twice reuses its sequence number: check_sequence refuses it.
+    std::uint32_t author = actor_map[res.rec.actors[0]];
+    Status seq_ok = check_sequence(author, res.rec.seq, res.rec.start_op);
+    if (!seq_ok) return seq_ok.error();
+    // The saved record is ours as it is when this document numbers actors as the file does
+    // (a load does); otherwise it is written again with our numbers.
+    std::span<const std::uint8_t> record(start, static_cast<std::size_t>(r.position() - start));
+    if (!same_numbers) {
+      for (std::uint32_t& a : res.rec.actors) a = actor_map[a];
+      renumbered.clear();
+      detail::write_record(renumbered, res.rec);
+      record = renumbered;
+    }
+    history_.append(hash, dep_positions, record);
+    record_position(author, res.rec.start_op, res.rec.op_count, dep_positions);
+    if (res.rec.op_count > 0) {
+      max_op_ = std::max(max_op_, res.rec.start_op + res.rec.op_count - 1);
     }
   }
+  history_.seal();
+  return {};
 }
 
 Result<std::vector<Change>> Document::Impl::decode_history(
@@ -69,40 +119,20 @@ Result<std::vector<Change>> Document::Impl::decode_history(
   if (!r.uleb_at_most(n, r.remaining() / 16)) return malformed("bad change count");
   std::vector<Change> changes;
   changes.reserve(static_cast<std::size_t>(n));
-  std::vector<ActorId> actors;
-  std::vector<ChangeHash> deps;
-  std::string_view message;
-  std::array<std::span<const std::uint8_t>, detail::kColumnCount> columns;
-  std::vector<std::uint8_t> body;
+  ResolvedRecord res;
   for (std::uint64_t i = 0; i < n; ++i) {
-    detail::ChangeHeader h;
-    actors.clear();
-    for (std::uint64_t a; r.uleb(a) && a != 0;) {
-      if (a > actor_map.size() || actors.size() > r.remaining()) return malformed("bad actor");
-      actors.push_back(actors_[actor_map[a - 1]]);
-    }
-    std::uint64_t ndeps;
-    if (!r.ok() || actors.empty() || !r.uleb(h.seq) || !r.uleb(h.start_op) || !r.sleb(h.time) ||
-        !r.prefixed(message) || !r.uleb_at_most(ndeps, i)) {
+    if (!detail::read_record(r, actor_map.size(), i, res.rec)) {
       return malformed("bad change " + std::to_string(i));
     }
-    deps.clear();
-    for (std::uint64_t d = 0; d < ndeps; ++d) {
-      std::uint64_t back;
-      if (!r.uleb(back) || back == 0 || back > i) return malformed("bad dependency");
-      deps.push_back(changes[static_cast<std::size_t>(i - back)].hash());
+    res.actors.clear();
+    for (std::uint32_t a : res.rec.actors) res.actors.push_back(actors_[actor_map[a]]);
+    res.deps.clear();
+    for (std::uint64_t back : res.rec.back) {
+      res.deps.push_back(changes[static_cast<std::size_t>(i - back)].hash());
     }
-    if (!r.uleb_at_most(h.op_count, detail::kMaxOpsPerChange)) return malformed("bad op count");
-    for (auto& col : columns) {
-      if (!r.prefixed(col)) return malformed("bad column");
-    }
-    h.deps = deps;
-    h.actors = actors;
-    h.message = message;
-    body.clear();
-    detail::write_change_body(body, h, columns);
-    // Every op is decoded once here, so that nothing malformed enters the history.
-    auto data = detail::parse_change(detail::write_chunk(detail::ChunkType::Change, body));
+    auto made = detail::rebuild_change(res.header(), res.rec.columns, nullptr);
+    // These ops are applied: every one is decoded once here, so that nothing malformed enters.
+    auto data = detail::parse_change(made->bytes);
     if (!data) {
       Error e = data.error();
       e.message = "change " + std::to_string(i) + ": " + e.message;
@@ -115,9 +145,7 @@ Result<std::vector<Change>> Document::Impl::decode_history(
 
 std::vector<std::uint8_t> Document::Impl::save() {
   std::vector<std::uint8_t> inner;
-  std::size_t estimate = objects_.size() * 32 + 1024;
-  for (const Change& c : history_) estimate += c.bytes().size();
-  inner.reserve(estimate);
+  inner.reserve(objects_.size() * 64 + history_.size() * 256 + 1024);
   encode_actors(inner);
   auto head_hashes = heads();
   detail::write_uleb(inner, head_hashes.size());
@@ -149,15 +177,18 @@ std::vector<std::uint8_t> Document::Impl::save() {
 
 std::vector<std::uint8_t> Document::Impl::save_incremental() {
   std::vector<std::uint8_t> out;
-  for (std::size_t i = saved_count_; i < history_.size(); ++i) {
-    // A change saved while it waited is in the file already.
-    auto was_saved = std::find(saved_waiting_.begin(), saved_waiting_.end(), history_[i].hash());
-    if (was_saved != saved_waiting_.end()) {
-      saved_waiting_.erase(was_saved);
-      continue;
-    }
-    detail::write_bytes(out, history_[i].bytes());
-  }
+  history_.visit_records(
+      static_cast<std::uint32_t>(saved_count_),
+      [&](std::uint32_t at, std::span<const std::uint8_t>, const detail::Record& record) {
+        // A change saved while it waited is in the file already.
+        auto was_saved = std::find(saved_waiting_.begin(), saved_waiting_.end(), history_.hash(at));
+        if (was_saved != saved_waiting_.end()) {
+          saved_waiting_.erase(was_saved);
+        } else {
+          detail::write_bytes(out, make_change(at, record).bytes());
+        }
+        return true;
+      });
   saved_count_ = history_.size();
   for (const Change& c : waiting_) {
     if (std::find(saved_waiting_.begin(), saved_waiting_.end(), c.hash()) != saved_waiting_.end()) {
@@ -189,7 +220,7 @@ Status Document::Impl::load_document_chunk(std::span<const std::uint8_t> body) {
 
   // Into an empty document the saved state is taken as it is; otherwise the changes are
   // applied like any others.
-  const bool fresh = history_.empty() && objects_.size() == 1 && root().map.entries().empty();
+  const bool fresh = history_.empty() && objects_.size() == 1 && objects_[0].map().size() == 0;
   detail::ByteReader in(inner);
   auto actor_map = decode_actors(in);
   if (!actor_map) return actor_map.error();
@@ -201,33 +232,37 @@ Status Document::Impl::load_document_chunk(std::span<const std::uint8_t> body) {
     if (!in.take(32, raw)) return malformed("bad heads");
     std::copy(raw.begin(), raw.end(), h.bytes.begin());
   }
-  auto changes = decode_history(in, *actor_map);
-  if (!changes) return changes.error();
-  for (const Change& c : *changes) {
-    auto applied = try_apply(c, !fresh);
-    if (!applied) return applied.error();
-    if (*applied == Ready::Waiting) return malformed("a saved change's dependencies are missing");
-  }
+  std::sort(saved_heads.begin(), saved_heads.end());
+  std::vector<ChangeHash> tips;
   if (fresh) {
-    Status s = decode_objects(in, *actor_map);
+    Status s = take_history(in, *actor_map);
+    if (!s) return s;
+    s = decode_objects(in, *actor_map);
     if (!s) return s;
     if (!in.at_end()) return malformed("trailing bytes in document");
-  }
-
-  // The saved heads must be exactly what the saved changes lead to.
-  std::sort(saved_heads.begin(), saved_heads.end());
-  std::unordered_map<ChangeHash, bool, detail::ChangeHashHash> is_dep;
-  for (const Change& c : *changes) is_dep.emplace(c.hash(), false);
-  for (const Change& c : *changes) {
-    for (const ChangeHash& d : c.deps()) {
-      if (auto it = is_dep.find(d); it != is_dep.end()) it->second = true;
+    tips = heads();
+  } else {
+    auto changes = decode_history(in, *actor_map);
+    if (!changes) return changes.error();
+    for (const Change& c : *changes) {
+      auto applied = try_apply(c);
+      if (!applied) return applied.error();
+      if (*applied == Ready::Waiting) return malformed("a saved change's dependencies are missing");
     }
+    // The heads of the saved changes alone.
+    std::unordered_map<ChangeHash, bool, detail::ChangeHashHash> is_dep;
+    for (const Change& c : *changes) is_dep.emplace(c.hash(), false);
+    for (const Change& c : *changes) {
+      for (const ChangeHash& d : c.deps()) {
+        if (auto it = is_dep.find(d); it != is_dep.end()) it->second = true;
+      }
+    }
+    for (const auto& [hash, dep] : is_dep) {
+      if (!dep) tips.push_back(hash);
+    }
+    std::sort(tips.begin(), tips.end());
   }
-  std::vector<ChangeHash> tips;
-  for (const auto& [hash, dep] : is_dep) {
-    if (!dep) tips.push_back(hash);
-  }
-  std::sort(tips.begin(), tips.end());
+  // The saved heads must be exactly what the saved changes lead to.
   if (tips != saved_heads) return Error{ErrorCode::BadHash, "saved heads do not match the changes"};
   return {};
 }

@@ -1,53 +1,84 @@
 // History bookkeeping and the application of changes from other replicas.
 #include <algorithm>
+#include <unordered_map>
 
 #include "doc_impl.hpp"
 
 namespace crdt {
 
 using detail::Action;
-using detail::Conflicts;
 using detail::DecodedOp;
-using detail::Elem;
+using detail::Item;
+using detail::Kind;
 using detail::Object;
 using detail::OpId;
-using detail::SeqTree;
+using detail::Pos;
+using detail::Seq;
+using detail::Slot;
+using detail::Val;
 using detail::ValueOp;
 
 std::vector<ChangeHash> Document::Impl::heads() const {
   std::vector<ChangeHash> out;
   out.reserve(heads_.size());
-  for (std::uint32_t i : heads_) out.push_back(history_[i].hash());
+  for (std::uint32_t i : heads_) out.push_back(history_.hash(i));
   std::sort(out.begin(), out.end());
   return out;
+}
+
+Change Document::Impl::make_change(std::uint32_t at, const detail::Record& rec) const {
+  std::vector<ActorId> actors;
+  actors.reserve(rec.actors.size());
+  for (std::uint32_t a : rec.actors) actors.push_back(actors_[a]);
+  std::vector<ChangeHash> deps;
+  deps.reserve(rec.back.size());
+  for (std::uint64_t b : rec.back)
+    deps.push_back(history_.hash(at - static_cast<std::uint32_t>(b)));
+  detail::ChangeHeader h{deps, actors, rec.seq, rec.start_op, rec.time, rec.message, rec.op_count};
+  return Change(detail::rebuild_change(h, rec.columns, &history_.hash(at)));
+}
+
+Change Document::Impl::change_at(std::uint32_t position) const {
+  std::optional<Change> found;
+  history_.visit_records(
+      position, [&](std::uint32_t at, std::span<const std::uint8_t>, const detail::Record& rec) {
+        found.emplace(make_change(at, rec));
+        return false;
+      });
+  return std::move(*found);
 }
 
 std::vector<Change> Document::Impl::changes_since(std::span<const ChangeHash> since) const {
   std::vector<bool> known(history_.size(), false);
   std::vector<std::uint32_t> stack;
   for (const ChangeHash& h : since) {
-    if (auto i = by_hash_.find(h)) stack.push_back(*i);
+    if (auto i = history_.find(h)) stack.push_back(*i);
   }
   while (!stack.empty()) {
     std::uint32_t i = stack.back();
     stack.pop_back();
     if (known[i]) continue;
     known[i] = true;
-    for (std::uint32_t d : history_deps_[i]) {
+    for (std::uint32_t d : history_.deps(i)) {
       if (!known[d]) stack.push_back(d);
     }
   }
   std::vector<Change> out;
-  for (std::size_t i = 0; i < history_.size(); ++i) {
-    if (!known[i]) out.push_back(history_[i]);
-  }
+  auto first = std::find(known.begin(), known.end(), false);
+  if (first == known.end()) return out;
+  history_.visit_records(
+      static_cast<std::uint32_t>(first - known.begin()),
+      [&](std::uint32_t at, std::span<const std::uint8_t>, const detail::Record& rec) {
+        if (!known[at]) out.push_back(make_change(at, rec));
+        return true;
+      });
   return out;
 }
 
 std::optional<Change> Document::Impl::change_by_hash(const ChangeHash& hash) const {
-  auto i = by_hash_.find(hash);
+  auto i = history_.find(hash);
   if (!i) return std::nullopt;
-  return history_[*i];
+  return change_at(*i);
 }
 
 std::vector<ChangeHash> Document::Impl::missing_deps() const {
@@ -56,7 +87,7 @@ std::vector<ChangeHash> Document::Impl::missing_deps() const {
     for (const ChangeHash& d : c.deps()) {
       bool waiting_has = std::any_of(waiting_.begin(), waiting_.end(),
                                      [&](const Change& w) { return w.hash() == d; });
-      if (!by_hash_.contains(d) && !waiting_has) out.push_back(d);
+      if (!history_.contains(d) && !waiting_has) out.push_back(d);
     }
   }
   std::sort(out.begin(), out.end());
@@ -64,53 +95,67 @@ std::vector<ChangeHash> Document::Impl::missing_deps() const {
   return out;
 }
 
-void Document::Impl::record(const Change& change, std::uint32_t actor) {
-  auto index = static_cast<std::uint32_t>(history_.size());
-  std::vector<std::uint32_t> deps;
-  deps.reserve(change.deps().size());
-  for (const ChangeHash& d : change.deps()) deps.push_back(*by_hash_.find(d));
+void Document::Impl::record_position(std::uint32_t actor, std::uint64_t start_op,
+                                     std::uint64_t op_count, std::span<const std::uint32_t> deps) {
   std::erase_if(heads_, [&](std::uint32_t h) {
     return std::find(deps.begin(), deps.end(), h) != deps.end();
   });
-  heads_.push_back(index);
-  history_.push_back(change);
-  history_deps_.push_back(std::move(deps));
-  by_hash_.add(change.hash(), index);
-  by_actor_[actor].push_back(index);
+  heads_.push_back(history_.size() - 1);
+  ActorLog& log = by_actor_[actor];
+  ++log.changes;
+  log.end_op = start_op + op_count;
+  total_ops_ += op_count;
 }
 
-Status Document::Impl::check_sequence(const detail::ChangeData& data, std::uint32_t actor) const {
-  const auto& mine = by_actor_[actor];
-  if (data.seq != mine.size() + 1) {
-    return Error{ErrorCode::InvalidChange, data.seq <= mine.size()
+void Document::Impl::record(const detail::ChangeData& data, std::uint32_t actor) {
+  auto index = history_.size();
+  detail::Record rec;
+  rec.actors.reserve(data.actors.size());
+  for (const ActorId& a : data.actors) rec.actors.push_back(intern_actor(a));
+  std::vector<std::uint32_t> deps;
+  deps.reserve(data.deps.size());
+  for (const ChangeHash& d : data.deps) {
+    std::uint32_t at = *history_.find(d);
+    deps.push_back(at);
+    rec.back.push_back(index - at);
+  }
+  rec.seq = data.seq;
+  rec.start_op = data.start_op;
+  rec.time = data.time;
+  rec.message = data.message;
+  rec.op_count = data.op_count;
+  for (std::size_t c = 0; c < detail::kColumnCount; ++c) rec.columns[c] = data.column(c);
+  scratch_.clear();
+  detail::write_record(scratch_, rec);
+  history_.append(data.hash, deps, scratch_);
+  record_position(actor, data.start_op, data.op_count, deps);
+}
+
+Status Document::Impl::check_sequence(std::uint32_t actor, std::uint64_t seq,
+                                      std::uint64_t start_op) const {
+  const ActorLog& log = by_actor_[actor];
+  if (seq != log.changes + 1) {
+    return Error{ErrorCode::InvalidChange, seq <= log.changes
                                                ? "sequence number reused by a different change"
                                                : "an earlier change of the actor is missing"};
   }
-  if (!mine.empty()) {
-    const auto& prev = history_[mine.back()].data();
-    if (data.start_op < prev.start_op + prev.op_count) {
-      return Error{ErrorCode::InvalidChange, "op counters overlap the actor's previous change"};
-    }
+  if (log.changes > 0 && start_op < log.end_op) {
+    return Error{ErrorCode::InvalidChange, "op counters overlap the actor's previous change"};
   }
   return {};
 }
 
-Result<Document::Impl::Ready> Document::Impl::try_apply(const Change& change, bool apply) {
-  if (by_hash_.contains(change.hash())) return Ready::Duplicate;
+Result<Document::Impl::Ready> Document::Impl::try_apply(const Change& change) {
+  if (history_.contains(change.hash())) return Ready::Duplicate;
   for (const ChangeHash& d : change.deps()) {
-    if (!by_hash_.contains(d)) return Ready::Waiting;
+    if (!history_.contains(d)) return Ready::Waiting;
   }
   const auto& data = change.data();
-  std::optional<std::uint32_t> known = find_actor(data.actors[0]);
-  std::uint32_t actor = known ? *known : intern_actor(data.actors[0]);
-  Status seq_ok = check_sequence(data, actor);
+  std::uint32_t actor = intern_actor(data.actors[0]);
+  Status seq_ok = check_sequence(actor, data.seq, data.start_op);
   if (!seq_ok) return seq_ok.error();
-  if (apply) {
-    apply_ops(data);
-  } else if (data.op_count > 0) {
-    max_op_ = std::max(max_op_, data.start_op + data.op_count - 1);
-  }
-  record(change, actor);
+  apply_ops(data);
+  record(data, actor);
   return Ready::Applied;
 }
 
@@ -147,6 +192,7 @@ Status Document::Impl::apply_changes(std::span<const Change> changes) {
       drain_waiting(status);
     }
   }
+  if (arena_.wants_compaction()) compact_arena();
   return status;
 }
 
@@ -171,116 +217,122 @@ void Document::Impl::apply_ops(const detail::ChangeData& data) {
 // Ops that make no sense here (unknown object, wrong kind) are skipped: every replica
 // skips them alike, so they still converge.
 void Document::Impl::apply_op(DecodedOp& op) {
-  Object* obj = object_at(op.obj);
-  if (!obj) return;
+  std::uint32_t o = object_at(op.obj);
+  if (o == kNone) return;
   if (op.map_key) {
-    if (obj->type == ObjType::Map) apply_map_op(*obj, op);
-  } else if (obj->type != ObjType::Map) {
-    apply_seq_op(*obj, op);
+    if (objects_[o].type == ObjType::Map) apply_map_op(o, op);
+  } else if (objects_[o].type != ObjType::Map) {
+    apply_seq_op(o, op);
   }
 }
 
-namespace {
-
-detail::Stored stored_value(const DecodedOp& op, Object* made) {
-  if (made) return detail::ObjRef{made->type, made};
-  return detail::decode_value(op.value);
-}
-
-}  // namespace
-
-void Document::Impl::apply_to_values(Conflicts& values, DecodedOp& op) {
+bool Document::Impl::apply_to_values(std::uint32_t holder, std::vector<ValueOp>& values,
+                                     DecodedOp& op) {
+  auto in_pred = [&](const ValueOp& v) {
+    return std::find(op.pred.begin(), op.pred.end(), v.id) != op.pred.end();
+  };
   switch (op.action) {
     case Action::Delete:
-      detail::remove_preds(values, op.pred);
-      return;
+      std::erase_if(values, in_pred);
+      return true;
     case Action::Increment: {
       std::int64_t by = detail::decode_increment(op.value);
       for (ValueOp& v : values) {
-        auto* s = std::get_if<ScalarValue>(&v.value);
-        auto* c = s ? std::get_if<Counter>(&s->content) : nullptr;
-        if (c && std::find(op.pred.begin(), op.pred.end(), v.id) != op.pred.end()) {
-          c->value = static_cast<std::int64_t>(static_cast<std::uint64_t>(c->value) +
-                                               static_cast<std::uint64_t>(by));
+        if (v.value.kind() == Kind::Counter && in_pred(v)) {
+          v.value.bits += static_cast<std::uint64_t>(by);
         }
       }
-      return;
+      return true;
     }
     default: {
       auto made = detail::made_type(op.action);
-      if (made && object_at(op.id)) return;  // an object id used twice: malformed
-      detail::remove_preds(values, op.pred);
-      Object* object = made ? create_object(op.id, *made) : nullptr;
-      detail::insert_sorted(values, ValueOp{op.id, stored_value(op, object)}, order());
+      if (made && object_at(op.id) != kNone) return false;  // an object id used twice: malformed
+      std::erase_if(values, in_pred);
+      Val v = made ? Val::of_object(*made, create_object(op.id, *made, holder))
+                   : detail::store_encoded(op.value, arena_);
+      auto ord = order();
+      auto at = std::find_if(values.begin(), values.end(),
+                             [&](const ValueOp& x) { return ord.less(op.id, x.id); });
+      values.insert(at, ValueOp{op.id, v});
+      return true;
     }
   }
 }
 
-void Document::Impl::apply_map_op(Object& obj, DecodedOp& op) {
-  auto& entry = obj.map.find_or_add(op.key);
-  bool was = !entry.values.empty();
-  apply_to_values(entry.values, op);
-  obj.map.note_change(was, !entry.values.empty());
+void Document::Impl::apply_map_op(std::uint32_t o, DecodedOp& op) {
+  std::uint32_t key = keys_.intern(op.key);
+  if (key == detail::KeyTable::kNone) return;  // more distinct keys than a document holds
+  Slot slot{o, true, key, {}};
+  values_of(slot, before_);
+  after_ = before_;
+  if (apply_to_values(o, after_, op)) set_values(slot, before_, after_);
 }
 
-void Document::Impl::apply_seq_op(Object& obj, DecodedOp& op) {
-  SeqTree& tree = obj.seq->tree;
+void Document::Impl::apply_seq_op(std::uint32_t o, DecodedOp& op) {
+  Seq seq = objects_[o].seq();
   if (op.insert) {
-    SeqTree::Cursor at = tree.begin();
+    Pos at = seq.begin();
     if (op.elem.counter != 0) {
-      at = tree.find_id(op.elem);
-      if (!at.leaf) return;
-      at = SeqTree::next(at);
+      Pos ref = seq.find_id(op.elem);
+      if (!ref.leaf) return;
+      at = Seq::after(ref);
     }
-    // Concurrent inserts at the same place: the greater op id goes first.
-    detail::OpOrder ord = order();
-    while (!SeqTree::at_end(at) && ord.less(op.id, at.elem().id())) at = SeqTree::next(at);
-    if (tree.find_id(op.id).leaf) return;  // an element id used twice: malformed
-
-    if (obj.type == ObjType::Text && op.action == Action::Put &&
+    // Concurrent inserts at the same place: the greater op id goes first. Past one element
+    // of an item that goes first, the rest of the item (greater counters) does too.
+    if (at.leaf) {
+      detail::OpOrder ord = order();
+      for (;;) {
+        Pos p = Seq::normalized(at);
+        if (p.slot >= p.leaf->n || !ord.less(op.id, p.id())) break;
+        at = {p.leaf, p.slot + 1, 0};
+      }
+    }
+    if (objects_[o].type == ObjType::Text && op.action == Action::Put &&
         op.value.code == detail::ValueCode::String) {
-      std::vector<char32_t> cps;
       std::string_view s(reinterpret_cast<const char*>(op.value.raw.data()), op.value.raw.size());
+      std::vector<char32_t> cps;
       if (detail::decode_utf8(s, cps) && cps.size() == 1) {
-        tree.insert(at, Elem{op.id.counter, op.id.actor,
-                             Elem::kVisible | static_cast<std::uint32_t>(cps[0])});
+        auto [ref, where] = arena_.reserve(s.size());
+        std::memcpy(where, s.data(), s.size());
+        seq.insert(
+            at,
+            Item{op.id.counter, ref, op.id.actor, 1, detail::make_tag(Kind::Run), Item::kVisible},
+            arena_);
+        touch(o);
         return;
       }
     }
-    auto payload = static_cast<std::uint32_t>(obj.seq->complex.size());
-    obj.seq->complex.emplace_back();
     op.pred.clear();
-    apply_to_values(obj.seq->complex.back(), op);
-    bool visible = !obj.seq->complex.back().empty();
-    tree.insert(at, Elem{op.id.counter, op.id.actor,
-                         (visible ? Elem::kVisible : 0u) | Elem::kComplex | payload});
+    after_.clear();
+    if (!apply_to_values(o, after_, op)) return;
+    const Val& v = after_.back().value;
+    Pos made =
+        seq.insert(at, Item{op.id.counter, v.bits, op.id.actor, 1, v.tag, Item::kVisible}, arena_);
+    Slot slot{o, false, 0, made};
+    before_.clear();
+    set_values(slot, before_, after_);
     return;
   }
 
-  SeqTree::Cursor at = tree.find_id(op.elem);
+  Pos at = seq.find_id(op.elem);
   if (!at.leaf) return;
-  Elem e = at.elem();
-  if (!e.complex()) {
-    bool pred_hits = std::find(op.pred.begin(), op.pred.end(), e.id()) != op.pred.end();
+  if (at.item().is_run()) {
+    bool pred_hits = std::find(op.pred.begin(), op.pred.end(), at.id()) != op.pred.end();
     if (op.action == Action::Delete) {
-      if (pred_hits) tree.set_bits(at, e.bits & ~Elem::kVisible);
+      if (pred_hits && at.item().visible()) {
+        seq.hide(at, arena_);
+        touch(o);
+      }
       return;
     }
     if (op.action == Action::Increment) return;
-    // An overwrite of a plain character: move it to the general form first.
-    Conflicts values;
-    if (e.visible()) {
-      std::string s;
-      detail::append_utf8(s, static_cast<char32_t>(e.payload()));
-      values.push_back(ValueOp{e.id(), ScalarValue(std::move(s))});
-    }
-    e.bits = Elem::kComplex | static_cast<std::uint32_t>(obj.seq->complex.size());
-    obj.seq->complex.push_back(std::move(values));
+    // An overwrite of a plain character: an element of its own first.
+    at = element_at(o, at);
   }
-  auto& values = obj.seq->complex[e.payload()];
-  apply_to_values(values, op);
-  std::uint32_t bits = (e.bits & ~Elem::kVisible) | (values.empty() ? 0u : Elem::kVisible);
-  tree.set_bits(at, bits);
+  Slot slot{o, false, 0, at};
+  values_of(slot, before_);
+  after_ = before_;
+  if (apply_to_values(o, after_, op)) set_values(slot, before_, after_);
 }
 
 }  // namespace crdt

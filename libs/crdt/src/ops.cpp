@@ -93,51 +93,6 @@ bool valid_value(ValueRef v) {
   return false;
 }
 
-ScalarValue decode_value(ValueRef v) {
-  std::int64_t i = 0;
-  std::uint64_t u = 0;
-  switch (v.code) {
-    case ValueCode::Null:
-      return Null{};
-    case ValueCode::False:
-      return false;
-    case ValueCode::True:
-      return true;
-    case ValueCode::Uint:
-      whole_uleb(v.raw, u);
-      return u;
-    case ValueCode::Int:
-      whole_sleb(v.raw, i);
-      return i;
-    case ValueCode::Float: {
-      std::uint64_t bits = 0;
-      for (std::size_t k = 0; k < 8 && k < v.raw.size(); ++k) {
-        bits |= std::uint64_t{v.raw[k]} << (8 * k);
-      }
-      return std::bit_cast<double>(bits);
-    }
-    case ValueCode::String:
-      return std::string(reinterpret_cast<const char*>(v.raw.data()), v.raw.size());
-    case ValueCode::Bytes:
-      return Bytes(v.raw.begin(), v.raw.end());
-    case ValueCode::Counter:
-      whole_sleb(v.raw, i);
-      return Counter{i};
-    case ValueCode::Timestamp:
-      whole_sleb(v.raw, i);
-      return Timestamp{i};
-    case ValueCode::Unknown: {
-      UnknownScalar s;
-      if (!v.raw.empty()) {
-        s.type_code = v.raw[0];
-        s.bytes.assign(v.raw.begin() + 1, v.raw.end());
-      }
-      return s;
-    }
-  }
-  return Null{};
-}
-
 std::int64_t decode_increment(ValueRef v) {
   std::int64_t i = 0;
   std::uint64_t u = 0;

@@ -1,102 +1,118 @@
 // Reading a list of records (messages, say) is a chain of dependent loads per record: the
-// record's object, its entries, the objects they hold, their elements, the records in
-// those. Each load waits for the one before, so a reader spends most of its time waiting
-// on memory. While one record is read, the ones after it are fetched level by level, each
-// level reachable from what an earlier step already brought in: the waits overlap instead
-// of adding up. Prefetches never fault and never change anything; a wrong guess costs only
-// bandwidth.
+// record's header, its entries, the objects they hold, their items and strings. Each load
+// waits for the one before, so a reader spends much of its time waiting on memory. While one
+// record is read, the ones after it are fetched level by level, each level reachable from
+// what an earlier step already brought in: the waits overlap instead of adding up.
+// Prefetches never fault and never change anything; a wrong guess costs only bandwidth.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <variant>
 
-#include "objects.hpp"
+#include "doc_impl.hpp"
 
 namespace crdt::detail {
 
 // How many values of one object are followed: a record rarely holds more objects than this,
 // and a long nested list is better left to its own visit.
-inline constexpr std::size_t kPrefetchFanOut = 12;
-// Lines of one contiguous array fetched at once.
-inline constexpr std::size_t kPrefetchLines = 24;
+inline constexpr std::size_t kPrefetchFanOut = 16;
 
-inline void prefetch_range(const void* begin, std::size_t bytes) {
+// Lines fetched from the start of a map's entries (a record's dozen entries) and of a short
+// list's or text's leaf.
+inline constexpr int kMapLines = 3;
+inline constexpr int kLeafLines = 2;
+
+inline void prefetch_lines(const void* begin, int lines) {
   const auto* p = static_cast<const char*>(begin);
-  bytes = std::min(bytes, kPrefetchLines * 64);
-  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
-  if (bytes) __builtin_prefetch(p + bytes - 1);
+  for (int i = 0; i < lines; ++i) __builtin_prefetch(p + 64 * i);
 }
 
-inline const Object* object_of(const Conflicts& values) {
-  if (values.empty()) return nullptr;
-  const auto* ref = std::get_if<ObjRef>(&values.back().value);
-  return ref ? ref->object : nullptr;
-}
-
-// Level 0 fetches the object itself; level 1 what it points at (entries; first leaf,
-// values and spelled text of a sequence); level 2 a sequence's first elements and the
-// objects it holds; level k ≥ 2 the objects it holds at level k − 2. Level k assumes that
-// level k − 1 ran a step earlier, so that what it reads is already near.
-inline void prefetch_level(const Object* o, int level) {
-  if (!o) return;
-  if (level == 0) {
-    prefetch_range(o, sizeof(Object));
-    return;
-  }
-  auto children = [&](auto&& each) {
-    std::size_t n = 0;
-    if (o->type == ObjType::Map) {
-      for (const auto& e : o->map.entries()) {
-        if (n++ == kPrefetchFanOut) return;
-        each(object_of(e.values));
-      }
-    } else {
-      for (const auto& values : o->seq->complex) {
-        if (n++ == kPrefetchFanOut) return;
-        each(object_of(values));
-      }
-    }
-  };
-  // An empty sequence has nothing beyond its object that a reader would reach.
-  if (o->type != ObjType::Map && o->seq->tree.visible() == 0) return;
-  if (level == 1) {
-    if (o->type == ObjType::Map) {
-      const auto& entries = o->map.entries();
-      prefetch_range(entries.data(), entries.size() * sizeof(entries[0]));
-    } else {
-      const SeqObject& seq = *o->seq;
-      __builtin_prefetch(seq.tree.first_leaf());
-      prefetch_range(seq.complex.data(),
-                     std::min(seq.complex.size(), kPrefetchFanOut) * sizeof(Conflicts));
-      if (seq.text_edits == seq.tree.edits()) prefetch_range(seq.text.data(), seq.text.size());
-    }
-    return;
-  }
-  if (level == 2 && o->type != ObjType::Map) {
-    const SeqTree::Leaf* leaf = o->seq->tree.first_leaf();
-    prefetch_range(leaf->elems.get(), leaf->n * sizeof(Elem));
-  }
-  children([&](const Object* child) { prefetch_level(child, level - 2); });
-}
-
-// Runs ahead of a walk over the objects of a list: push each object kLevels steps before it
-// is visited (null for elements that are not objects).
 class RecordPrefetcher {
  public:
-  // Objects, their entries, the objects those hold and what these point at: one level more
-  // (a record's nested records) costs more to reach than it saves.
+  // Headers, bodies, the objects and strings those hold, and the bodies of those: one level
+  // more (a message's reactions) costs more than it saves.
   static constexpr int kLevels = 4;
 
-  void push(const Object* upcoming) {
-    for (int k = kLevels - 1; k > 0; --k) ahead_[k] = ahead_[k - 1];
-    ahead_[0] = upcoming;
-    for (int k = 0; k < kLevels; ++k) prefetch_level(ahead_[k], k);
+  RecordPrefetcher(const Document::Impl& doc, const Leaf* first) : doc_(doc), leaf_(first) {}
+
+  // Called before each element is visited: fetches kLevels elements ahead.
+  void next() {
+    if (!started_) {
+      started_ = true;
+      for (int k = 0; k < kLevels; ++k) push(upcoming());
+    }
+    push(upcoming());
   }
 
  private:
-  std::array<const Object*, kLevels> ahead_{};  // [0]: furthest ahead
+  // The object held by the next visible element, or none.
+  std::uint32_t upcoming() {
+    for (; leaf_; leaf_ = leaf_->next, slot_ = 0) {
+      while (slot_ < leaf_->n) {
+        const Item& it = (*leaf_)[slot_++];
+        if (!it.visible()) continue;
+        return is_object_kind(kind_of(it.tag)) ? static_cast<std::uint32_t>(it.bits)
+                                               : ObjectTable::kNone;
+      }
+    }
+    return ObjectTable::kNone;
+  }
+
+  void push(std::uint32_t object) {
+    for (int k = kLevels - 1; k > 0; --k) ahead_[k] = ahead_[k - 1];
+    ahead_[0] = object;
+    for (int k = 0; k < kLevels; ++k) fetch(ahead_[k], k);
+  }
+
+  // Level 0 fetches the header; 1 its body; 2 the arena strings its values point at and the
+  // headers of the objects it holds; k >= 3 the level k - 2 of the objects it holds.
+  void fetch(std::uint32_t object, int level) const {
+    if (object == ObjectTable::kNone) return;
+    const Object& o = doc_.obj(object);
+    if (level == 0) {
+      __builtin_prefetch(&o);
+      return;
+    }
+    if (o.body == 0) return;
+    // A lone leaf's storage word is the leaf; a tree (a long list) is left to its own visit.
+    const bool map = o.type == ObjType::Map;
+    if (!map && (o.body & 1)) return;
+    if (level == 1) {
+      // Without reading the body's size: that read would wait for the very line fetched.
+      prefetch_lines(reinterpret_cast<const void*>(o.body), map ? kMapLines : kLeafLines);
+      return;
+    }
+    if (map) {
+      MapRef m = o.map();
+      std::size_t n = 0;
+      for (const Entry *e = m.begin(), *end = m.end(); e != end && n < kPrefetchFanOut; ++e, ++n) {
+        std::uint8_t tag = e->tag();
+        if (is_object_kind(kind_of(tag))) {
+          fetch(static_cast<std::uint32_t>(e->bits), level - 2);
+        } else if (level == 2 && uses_arena(tag)) {
+          __builtin_prefetch(doc_.arena().get(e->bits).data());
+        }
+      }
+      return;
+    }
+    const Leaf* leaf = reinterpret_cast<const Leaf*>(o.body);
+    for (std::uint32_t i = 0, n = leaf->n; i < n && i < kPrefetchFanOut; ++i) {
+      const Item& it = (*leaf)[i];
+      if (is_object_kind(kind_of(it.tag))) {
+        fetch(static_cast<std::uint32_t>(it.bits), level - 2);
+      } else if (level == 2 && it.visible() && uses_arena(it.tag)) {
+        __builtin_prefetch(doc_.arena().get(it.bits).data());
+      }
+    }
+  }
+
+  const Document::Impl& doc_;
+  const Leaf* leaf_;
+  std::uint32_t slot_ = 0;
+  bool started_ = false;
+  std::array<std::uint32_t, kLevels> ahead_{ObjectTable::kNone, ObjectTable::kNone,
+                                            ObjectTable::kNone, ObjectTable::kNone};
 };
 
 }  // namespace crdt::detail

@@ -48,7 +48,7 @@ class RandomEditor {
       case 0:
       case 1: {
         const ObjId& m = objs.maps[pick(objs.maps.size())];
-        (void)doc.put(m, key, static_cast<std::int64_t>(pick(100)));
+        ASSERT_TRUE(doc.put(m, key, static_cast<std::int64_t>(pick(100))));
         break;
       }
       case 2: {
@@ -60,12 +60,14 @@ class RandomEditor {
       }
       case 3: {
         const ObjId& m = objs.maps[pick(objs.maps.size())];
-        (void)doc.remove(m, key);
+        ASSERT_TRUE(doc.remove(m, key));
         break;
       }
       case 4: {
         const ObjId& m = objs.maps[pick(objs.maps.size())];
-        if (!doc.increment(m, "n", 1)) (void)doc.put(m, "n", Counter{0});
+        if (!doc.increment(m, "n", 1)) {
+          ASSERT_TRUE(doc.put(m, "n", Counter{0}));
+        }
         break;
       }
       case 5:

@@ -22,19 +22,19 @@ Document sample() {
   ObjId msgs = *a.put_object(ROOT, "messages", ObjType::List);
   for (int i = 0; i < 40; ++i) {
     ObjId m = *a.insert_object(msgs, a.length(msgs), ObjType::Map);
-    (void)a.put(m, "id", "m" + std::to_string(i));
+    EXPECT_TRUE(a.put(m, "id", "m" + std::to_string(i)));
     ObjId t = *a.put_object(m, "text", ObjType::Text);
-    (void)a.splice_text(t, 0, 0, "message number " + std::to_string(i) + " ✓");
-    (void)a.splice_text(t, 3, 4, "");
-    (void)a.put(m, "ts", std::int64_t{1700000000} + i);
+    EXPECT_TRUE(a.splice_text(t, 0, 0, "message number " + std::to_string(i) + " ✓"));
+    EXPECT_TRUE(a.splice_text(t, 3, 4, ""));
+    EXPECT_TRUE(a.put(m, "ts", std::int64_t{1700000000} + i));
     a.commit();
   }
-  (void)a.remove(msgs, 5);
+  EXPECT_TRUE(a.remove(msgs, 5));
   Document b = a.fork();
-  (void)b.set_actor(actor(2));
-  (void)a.put(ROOT, "title", "A");
-  (void)b.put(ROOT, "title", "B");
-  (void)a.merge(b);
+  EXPECT_TRUE(b.set_actor(actor(2)));
+  EXPECT_TRUE(a.put(ROOT, "title", "A"));
+  EXPECT_TRUE(b.put(ROOT, "title", "B"));
+  EXPECT_TRUE(a.merge(b));
   return a;
 }
 
@@ -49,7 +49,7 @@ TEST(PersistenceTest, SaveLoadRoundTripKeepsStateHeadsAndHistory) {
   EXPECT_EQ(loaded->get_all(ROOT, "title").size(), 2u);
   EXPECT_NE(loaded->get_actor(), doc.get_actor());
   // The loaded copy keeps working: it edits and merges back.
-  (void)loaded->put(ROOT, "after", true);
+  ASSERT_TRUE(loaded->put(ROOT, "after", true));
   ASSERT_TRUE(doc.merge(*loaded));
   EXPECT_EQ(testing::dump(*loaded), testing::dump(doc));
 }
@@ -60,16 +60,16 @@ TEST(PersistenceTest, ALoadedDocumentMergesEditsAroundItsTombstones) {
   Document a(actor(1));
   ObjId text = *a.put_object(ROOT, "t", ObjType::Text);
   ObjId list = *a.put_object(ROOT, "l", ObjType::List);
-  (void)a.splice_text(text, 0, 0, "abcdefgh");
-  for (int i = 0; i < 5; ++i) (void)a.insert(list, a.length(list), i);
+  ASSERT_TRUE(a.splice_text(text, 0, 0, "abcdefgh"));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(a.insert(list, a.length(list), i));
   Document b = a.fork();
-  (void)b.set_actor(actor(2));
-  (void)a.splice_text(text, 2, 4, "");  // "ab" + "gh"
-  (void)a.remove(list, 1);
-  (void)a.remove(list, 1);
-  (void)b.splice_text(text, 4, 0, "XY");  // after "d", which a deleted
-  (void)b.insert(list, 2, "mid");         // after the element a deleted second
-  (void)b.put(list, 1, "kept");           // overwrites the element a deleted first
+  ASSERT_TRUE(b.set_actor(actor(2)));
+  ASSERT_TRUE(a.splice_text(text, 2, 4, ""));  // "ab" + "gh"
+  ASSERT_TRUE(a.remove(list, 1));
+  ASSERT_TRUE(a.remove(list, 1));
+  ASSERT_TRUE(b.splice_text(text, 4, 0, "XY"));  // after "d", which a deleted
+  ASSERT_TRUE(b.insert(list, 2, "mid"));         // after the element a deleted second
+  ASSERT_TRUE(b.put(list, 1, "kept"));           // overwrites the element a deleted first
 
   auto loaded = Document::load(a.save());
   ASSERT_TRUE(loaded);
@@ -85,11 +85,11 @@ TEST(PersistenceTest, IncrementalChunksAppendToASave) {
   Bytes file = doc.save();
   const Bytes base = file;
   EXPECT_TRUE(doc.save_incremental().empty());
-  (void)doc.put(ROOT, "x", 1);
+  ASSERT_TRUE(doc.put(ROOT, "x", 1));
   Bytes inc1 = doc.save_incremental();
-  (void)doc.put(ROOT, "y", 2);
+  ASSERT_TRUE(doc.put(ROOT, "y", 2));
   doc.commit();
-  (void)doc.put(ROOT, "z", 3);
+  ASSERT_TRUE(doc.put(ROOT, "z", 3));
   Bytes inc2 = doc.save_incremental();
   EXPECT_FALSE(inc1.empty());
   file.insert(file.end(), inc1.begin(), inc1.end());
@@ -105,7 +105,7 @@ TEST(PersistenceTest, IncrementalChunksAppendToASave) {
   Document other = std::move(*reopened);
   Bytes other_file = base;
   ASSERT_TRUE(other.set_actor(actor(9)));
-  (void)other.put(ROOT, "unsaved", 1);
+  ASSERT_TRUE(other.put(ROOT, "unsaved", 1));
   ASSERT_TRUE(other.load_incremental(inc1));
   EXPECT_TRUE(other.get(ROOT, "x"));
   // Loading chunks from elsewhere does not mark the document's own edits as saved.
@@ -118,7 +118,7 @@ TEST(PersistenceTest, IncrementalChunksAppendToASave) {
 
   // A whole save loaded into a document with its own edits merges like the changes would.
   Document mine(actor(7));
-  (void)mine.put(ROOT, "mine", true);
+  ASSERT_TRUE(mine.put(ROOT, "mine", true));
   Document expected = mine.fork();
   ASSERT_TRUE(expected.merge(doc));
   ASSERT_TRUE(mine.load_incremental(doc.save()));
@@ -158,10 +158,10 @@ Bytes with_wrong_heads(Document& doc) {
 TEST(PersistenceTest, CorruptInputIsReportedNeverTrusted) {
   Document doc = sample();
   doc.commit();
-  (void)doc.put(ROOT, "single head", 1);
+  ASSERT_TRUE(doc.put(ROOT, "single head", 1));
   const Bytes good = doc.save();
   const Bytes wrong_heads = with_wrong_heads(doc);
-  (void)doc.put(ROOT, "later", 1);
+  ASSERT_TRUE(doc.put(ROOT, "later", 1));
   const Bytes inc = doc.save_incremental();
   Bytes two = good;
   two.insert(two.end(), inc.begin(), inc.end());
@@ -216,8 +216,8 @@ TEST(PersistenceTest, CorruptInputIsReportedNeverTrusted) {
 TEST(PersistenceTest, EveryTruncationAndSingleBitFlipOfAChangeFails) {
   Document doc(actor(1));
   ObjId t = *doc.put_object(ROOT, "t", ObjType::Text);
-  (void)doc.splice_text(t, 0, 0, "abc");
-  (void)doc.put(ROOT, "n", 3.5);
+  ASSERT_TRUE(doc.splice_text(t, 0, 0, "abc"));
+  ASSERT_TRUE(doc.put(ROOT, "n", 3.5));
   auto change = doc.get_changes({}).front();
   Bytes bytes(change.bytes().begin(), change.bytes().end());
   for (std::size_t n = 0; n < bytes.size(); ++n) {
@@ -234,7 +234,7 @@ TEST(PersistenceTest, ChangesWaitForMissingDependencies) {
   Document a(actor(1));
   std::vector<Change> sent;
   for (int i = 0; i < 5; ++i) {
-    (void)a.put(ROOT, "k" + std::to_string(i), i);
+    ASSERT_TRUE(a.put(ROOT, "k" + std::to_string(i), i));
     a.commit();
   }
   sent = a.get_changes({});
@@ -271,10 +271,10 @@ TEST(PersistenceTest, ChangesWaitForMissingDependencies) {
 
 TEST(PersistenceTest, AConflictingReuseOfASequenceNumberIsRejected) {
   Document a(actor(1));
-  (void)a.put(ROOT, "x", 1);
+  ASSERT_TRUE(a.put(ROOT, "x", 1));
   a.commit();
   Document twin(actor(1));  // same actor, different history
-  (void)twin.put(ROOT, "x", 2);
+  ASSERT_TRUE(twin.put(ROOT, "x", 2));
   twin.commit();
   Status s = a.apply_changes(twin.get_changes({}));
   ASSERT_FALSE(s);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crdt/document.hpp"
+#include "doc_dump.hpp"
 
 namespace crdt {
 namespace {
@@ -478,6 +479,47 @@ TEST(ReadPathTest, VisitsShowWhatGetsShow) {
   int loaded_seen = 0;
   expect_visits_match_gets(*loaded, ROOT, loaded_seen);
   EXPECT_EQ(loaded_seen, objects_seen);
+}
+
+// Strings overwritten again and again leave their old bytes behind until the document copies
+// what is still in use into fresh storage: every string, text and concurrent value must read
+// the same before and after, locally, in a replica and after a reload.
+TEST(ReadPathTest, ReadsSurviveTheStorageOfOverwrittenStringsBeingReclaimed) {
+  Document a(actor(1));
+  ObjId map = *a.put_object(ROOT, "m", ObjType::Map);
+  ObjId text = *a.put_object(ROOT, "t", ObjType::Text);
+  ObjId list = *a.put_object(ROOT, "l", ObjType::List);
+  ASSERT_TRUE(a.splice_text(text, 0, 0, std::string(200, 'x') + "ünïcode tail"));
+  ASSERT_TRUE(a.splice_text(text, 50, 20, "cut"));
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(a.insert(list, a.length(list), "element number " + std::to_string(i) + " kept"));
+  }
+  ASSERT_TRUE(a.put(map, "short", "tiny"));
+  ASSERT_TRUE(a.put(map, "huge", std::string(10000, 'h')));
+  Document b = a.fork();
+  ASSERT_TRUE(b.set_actor(actor(2)));
+  ASSERT_TRUE(a.put(map, "both", "written by a, long enough for the arena"));
+  ASSERT_TRUE(b.put(map, "both", "written by b, long enough for the arena"));
+  ASSERT_TRUE(a.merge(b));
+  ASSERT_EQ(a.get_all(map, "both").size(), 2u);
+  const std::string before = testing::dump(a);
+  // 3 MB of strings overwritten: far more garbage than live bytes.
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(a.put(map, "churn", std::string(3000, static_cast<char>('a' + i % 26))));
+    if (i % 100 == 99) a.commit();
+  }
+  ASSERT_TRUE(a.remove(map, "churn"));
+  a.commit();
+  EXPECT_EQ(testing::dump(a), before);
+  ASSERT_TRUE(b.merge(a));
+  EXPECT_EQ(testing::dump(b), before);
+  auto loaded = Document::load(a.save());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(testing::dump(*loaded), before);
+  // Text runs and strings written after the move read right too.
+  ASSERT_TRUE(a.splice_text(text, 0, 0, "new "));
+  EXPECT_EQ(a.text(text)->substr(0, 8), "new xxxx");
+  EXPECT_EQ(a.get(list, 29)->first, Value(ScalarValue("element number 29 kept")));
 }
 
 TEST(ReadPathTest, VisitsOfMissingObjectsOrWrongKindsCallNothing) {

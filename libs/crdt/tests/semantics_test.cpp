@@ -101,7 +101,7 @@ TEST(SemanticsTest, WrongKindAndRangeGiveErrors) {
       {"missing object", ErrorCode::NoSuchObject, [&] { return doc.put(ghost, "k", 1); }},
       {"increment a string", ErrorCode::NotACounter,
        [&] {
-         (void)doc.put(map, "s", "x");
+         EXPECT_TRUE(doc.put(map, "s", "x"));
          return doc.increment(map, "s", 1);
        }},
       {"container creation", ErrorCode::WrongObjectType,
@@ -245,7 +245,7 @@ TEST(SemanticsTest, TheActorStaysReadableWhileOtherActorsArrive) {
   const ActorId& mine = doc.get_actor();
   for (std::uint8_t i = 2; i < 60; ++i) {
     Document other(actor(i));
-    (void)other.put(ROOT, "k", i);
+    ASSERT_TRUE(other.put(ROOT, "k", i));
     ASSERT_TRUE(doc.merge(other));
   }
   EXPECT_EQ(mine, actor(1));

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "fatal.hpp"
+#include "vesk_ui/text_splice.hpp"
 
 namespace chat::doc {
 
@@ -80,6 +81,12 @@ std::optional<std::int64_t> scalar_as_i64(const crdt::ScalarValue& value) {
       value.content);
 }
 
+std::optional<std::int64_t> view_as_i64(const crdt::ValueView& value) {
+  if (auto integer = value.integer()) return integer;  // int, uint (its bits), counter, timestamp
+  if (auto real = value.real()) return saturating_from_double(*real);
+  return std::nullopt;
+}
+
 std::optional<std::int64_t> doc_get_i64(const crdt::Document& doc, const crdt::ObjId& obj,
                                         std::string_view key) {
   auto found = doc.get(obj, key);
@@ -151,6 +158,27 @@ crdt::ObjId append_object_or_stop(crdt::Document& doc, const crdt::ObjId& list, 
   auto made = doc.insert_object(list, doc.length(list), type);
   if (!made) fatal(stop_text);
   return *made;
+}
+
+void put_or_stop(crdt::Document& doc, const crdt::ObjId& map, std::string_view key,
+                 crdt::ScalarValue value) {
+  if (!doc.put(map, key, std::move(value))) fatal("put");
+}
+
+void remove_or_stop(crdt::Document& doc, const crdt::ObjId& map, std::string_view key) {
+  if (!doc.remove(map, key)) fatal("remove");
+}
+
+void remove_or_stop(crdt::Document& doc, const crdt::ObjId& seq, std::size_t index) {
+  if (!doc.remove(seq, index)) fatal("remove");
+}
+
+void splice_or_stop(crdt::Document& doc, const crdt::ObjId& text_obj, std::string_view text) {
+  if (!doc.splice_text(text_obj, 0, 0, text)) fatal("splice");
+}
+
+void set_text_or_stop(crdt::Document& doc, const crdt::ObjId& text_obj, std::string_view text) {
+  if (!vesk_ui::splice_text_diffed(doc, text_obj, text)) fatal("splice");
 }
 
 crdt::ObjId ensure_map(crdt::Document& doc, const crdt::ObjId& parent, std::string_view key) {

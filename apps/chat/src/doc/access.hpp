@@ -35,8 +35,9 @@ std::optional<crdt::ObjId> get_map(const crdt::Document& doc, const crdt::ObjId&
 std::optional<crdt::ObjId> get_list(const crdt::Document& doc, const crdt::ObjId& obj,
                                     std::string_view key);
 
-// The numeric coercion of doc_get_i64 applied to one scalar.
+// The numeric coercion of doc_get_i64 applied to one scalar, or to a value where it is kept.
 std::optional<std::int64_t> scalar_as_i64(const crdt::ScalarValue& value);
+std::optional<std::int64_t> view_as_i64(const crdt::ValueView& value);
 
 // Shorthands with the readers' defaults (empty, 0, false).
 std::string string_or_empty(const crdt::Document& doc, const crdt::ObjId& obj,
@@ -56,6 +57,18 @@ crdt::ObjId put_object_or_stop(crdt::Document& doc, const crdt::ObjId& parent, s
                                crdt::ObjType type, std::string_view stop_text);
 crdt::ObjId append_object_or_stop(crdt::Document& doc, const crdt::ObjId& list, crdt::ObjType type,
                                   std::string_view stop_text);
+
+// ---- Writes into an object the writer has just found or made, of the kind the write needs.
+// They fail only on a broken document, which stops the program ("put", "remove", "splice").
+
+void put_or_stop(crdt::Document& doc, const crdt::ObjId& map, std::string_view key,
+                 crdt::ScalarValue value);
+void remove_or_stop(crdt::Document& doc, const crdt::ObjId& map, std::string_view key);
+void remove_or_stop(crdt::Document& doc, const crdt::ObjId& seq, std::size_t index);
+// `text` must be valid UTF-8 (crdt::valid_text): inserted at the start of the text object.
+void splice_or_stop(crdt::Document& doc, const crdt::ObjId& text_obj, std::string_view text);
+// `text` must be valid UTF-8: the text object brought to it by the toolkit's diffed splice.
+void set_text_or_stop(crdt::Document& doc, const crdt::ObjId& text_obj, std::string_view text);
 
 // ---- Byte-class predicates: true when some byte lies outside the class; false for "".
 

@@ -137,10 +137,10 @@ void put_agent_work(crdt::Document& doc, const crdt::ObjId& message, const Agent
 
   crdt::ObjId w = ensure_map(doc, message, "work");
   if (!old || old->since != work.since || !(old->state == work.state)) {
-    (void)doc.put(w, "transition", json::to_text(StoredAgentTransition{work.state, work.since}));
+    put_or_stop(doc, w, "transition", json::to_text(StoredAgentTransition{work.state, work.since}));
   }
   if (!old || !(old->reasoning == work.reasoning)) {
-    (void)doc.put(w, "reasoning", json::to_text(work.reasoning));
+    put_or_stop(doc, w, "reasoning", json::to_text(work.reasoning));
   }
 
   crdt::ObjId trace = ensure_map(doc, w, "trace");
@@ -157,15 +157,15 @@ void put_agent_work(crdt::Document& doc, const crdt::ObjId& message, const Agent
     if (prev && *prev == step) continue;
     bool existed = get_map(doc, trace, step.id).has_value();
     crdt::ObjId m = ensure_map(doc, trace, step.id);
-    (void)doc.put(m, "present", true);
+    put_or_stop(doc, m, "present", true);
     if (!existed) {
       // Written once: a later work cannot rename or move a step.
-      (void)doc.put(m, "sequence", static_cast<std::int64_t>(step.sequence));
-      (void)doc.put(m, "resource", step.resource);
-      (void)doc.put(m, "label", step.label);
+      put_or_stop(doc, m, "sequence", static_cast<std::int64_t>(step.sequence));
+      put_or_stop(doc, m, "resource", step.resource);
+      put_or_stop(doc, m, "label", step.label);
     }
     if (!prev || !(prev->outcome == step.outcome)) {
-      (void)doc.put(m, "outcome", json::to_text(step.outcome));
+      put_or_stop(doc, m, "outcome", json::to_text(step.outcome));
     }
   }
 
@@ -174,7 +174,7 @@ void put_agent_work(crdt::Document& doc, const crdt::ObjId& message, const Agent
   std::vector<std::string> legacy;
   for (std::string_view key : legacy_step_keys(doc, trace)) legacy.emplace_back(key);
   for (const std::string& key : legacy) {
-    if (auto m = get_map(doc, trace, key)) (void)doc.put(*m, "present", false);
+    if (auto m = get_map(doc, trace, key)) put_or_stop(doc, *m, "present", false);
   }
 }
 

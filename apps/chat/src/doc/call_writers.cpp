@@ -21,7 +21,7 @@ void join_call(crdt::Document& doc, std::string_view channel, std::string_view u
   // Any value under "talking" means the participant is there; keep its state.
   if (doc.get(p, "talking")) return;
   for (std::string_view flag : {"talking", "muted", "deafened", "audio_only", "sharing"}) {
-    (void)doc.put(p, flag, false);
+    put_or_stop(doc, p, flag, false);
   }
 }
 
@@ -30,30 +30,30 @@ void leave_call(crdt::Document& doc, std::string_view channel, std::string_view 
   if (!voice) return;
   auto call = get_map(doc, *voice, channel);
   if (!call) return;
-  (void)doc.remove(*call, user);
+  remove_or_stop(doc, *call, user);
 }
 
 void set_call_state(crdt::Document& doc, std::string_view channel, std::string_view user,
                     bool talking, bool muted, bool deafened, bool audio_only) {
   crdt::ObjId p = participant_map(doc, channel, user);
-  (void)doc.put(p, "talking", talking);
-  (void)doc.put(p, "muted", muted);
-  (void)doc.put(p, "deafened", deafened);
-  (void)doc.put(p, "audio_only", audio_only);
+  put_or_stop(doc, p, "talking", talking);
+  put_or_stop(doc, p, "muted", muted);
+  put_or_stop(doc, p, "deafened", deafened);
+  put_or_stop(doc, p, "audio_only", audio_only);
 }
 
 void set_screen_share(crdt::Document& doc, std::string_view channel, std::string_view user,
                       bool sharing) {
   crdt::ObjId p = participant_map(doc, channel, user);
   if (bool_or_false(doc, p, "sharing") == sharing) return;
-  (void)doc.put(p, "sharing", sharing);
+  put_or_stop(doc, p, "sharing", sharing);
 }
 
 void set_call_ticket(crdt::Document& doc, std::string_view channel, std::string_view user,
                      std::string_view ticket) {
   crdt::ObjId p = participant_map(doc, channel, user);
   if (string_or_empty(doc, p, "ticket") == ticket) return;
-  (void)doc.put(p, "ticket", ticket);
+  put_or_stop(doc, p, "ticket", ticket);
 }
 
 }  // namespace chat::doc

@@ -31,16 +31,13 @@ void for_each_map_entry(const crdt::Document& doc, const List& list, Visit visit
       ahead);
 }
 
-// The readers' defaults for a value of another kind: empty, 0, false.
-const std::string* string_in(const crdt::ValueView& value) {
-  const crdt::ScalarValue* scalar = value.scalar();
-  return scalar ? std::get_if<std::string>(&scalar->content) : nullptr;
-}
+// The readers' defaults for a value of another kind: empty, 0, false. Values are read where the
+// document keeps them, not copied.
 
 // A string value, or empty for a value of another kind, assigned into a string that keeps its
 // storage.
 void assign_string_or_empty(const crdt::ValueView& value, std::string& out) {
-  if (const std::string* text = string_in(value)) {
+  if (auto text = value.string()) {
     out.assign(*text);
   } else {
     out.clear();
@@ -48,14 +45,11 @@ void assign_string_or_empty(const crdt::ValueView& value, std::string& out) {
 }
 
 std::int64_t i64_or_zero_in(const crdt::ValueView& value) {
-  const crdt::ScalarValue* scalar = value.scalar();
-  return scalar ? scalar_as_i64(*scalar).value_or(0) : 0;
+  return view_as_i64(value).value_or(0);
 }
 
 bool bool_or_false_in(const crdt::ValueView& value) {
-  const crdt::ScalarValue* scalar = value.scalar();
-  const bool* flag = scalar ? std::get_if<bool>(&scalar->content) : nullptr;
-  return flag && *flag;
+  return value.boolean().value_or(false);
 }
 
 std::uint64_t non_negative(std::int64_t value) {
@@ -85,21 +79,24 @@ std::vector<Reaction> read_reactions(const crdt::Document& doc, const crdt::Valu
   std::vector<Reaction> groups;
   groups.reserve(doc.length(list));
   for_each_map_entry(doc, list, [&](const crdt::ValueView& entry) {
-    std::string emoji, user;
+    // Read in place; a string is made only for what is kept.
+    std::string_view emoji, user;
     doc.for_each_entry(entry, [&](std::string_view key, const crdt::ValueView& value) {
       if (key == "emoji") {
-        assign_string_or_empty(value, emoji);
+        emoji = value.string().value_or(std::string_view());
       } else if (key == "user") {
-        assign_string_or_empty(value, user);
+        user = value.string().value_or(std::string_view());
       }
     });
     if (emoji.empty()) return;
     auto group = std::find_if(groups.begin(), groups.end(),
                               [&](const Reaction& r) { return r.emoji == emoji; });
     if (group == groups.end()) {
-      groups.push_back({std::move(emoji), {std::move(user)}});
+      Reaction& added = groups.emplace_back();
+      added.emoji.assign(emoji);
+      added.users.emplace_back(user);
     } else if (std::find(group->users.begin(), group->users.end(), user) == group->users.end()) {
-      group->users.push_back(std::move(user));
+      group->users.emplace_back(user);
     }
   });
   // A stable insertion sort: a message has a handful of groups, and std::stable_sort would
@@ -120,7 +117,7 @@ std::vector<Mention> read_mentions(const crdt::Document& doc, const crdt::ValueV
   std::vector<Mention> out;
   out.reserve(doc.length(list));
   for_each_map_entry(doc, list, [&](const crdt::ValueView& entry) {
-    Mention m;
+    Mention& m = out.emplace_back();
     doc.for_each_entry(entry, [&](std::string_view key, const crdt::ValueView& value) {
       if (key == "user") {
         assign_string_or_empty(value, m.user);
@@ -132,12 +129,12 @@ std::vector<Mention> read_mentions(const crdt::Document& doc, const crdt::ValueV
         m.is_agent = bool_or_false_in(value);
       }
     });
-    if (!m.user.empty()) out.push_back(std::move(m));
+    if (m.user.empty()) out.pop_back();
   });
   return out;
 }
 
-std::optional<ResourceRef> read_reference(const std::string* text) {
+std::optional<ResourceRef> read_reference(std::optional<std::string_view> text) {
   if (!text || text->empty()) return std::nullopt;
   ResourceRef parsed;
   if (!decode_stored(*text, parsed)) return std::nullopt;
@@ -177,36 +174,56 @@ void decode_message_into(const crdt::Document& doc, const crdt::ValueView& messa
   auto is_filled_list = [&](const crdt::ValueView& value) {
     return value.object_type() == crdt::ObjType::List && doc.length(value) != 0;
   };
-  // One pass over the message's keys; each field depends on its own key only.
+  // One pass over the message's keys; each field depends on its own key only. The first byte
+  // picks the one or two keys to compare with.
   doc.for_each_entry(message, [&](std::string_view key, const crdt::ValueView& value) {
-    if (key == "parent") {
-      if (const std::string* parent = string_in(value); parent && !parent->empty()) {
-        m.parent = *parent;
-      }
-    } else if (key == "id") {
-      assign_string_or_empty(value, m.id);
-    } else if (key == "author") {
-      assign_string_or_empty(value, m.author);
-    } else if (key == "ts") {
-      m.ts = i64_or_zero_in(value);
-    } else if (key == "text") {
-      doc.copy_text(value, m.text);  // a value of another kind leaves it empty
-    } else if (key == "edited") {
-      m.edited = bool_or_false_in(value);
-    } else if (key == "history") {
-      if (is_filled_list(value)) m.history = read_history(doc, value);
-    } else if (key == "reactions") {
-      if (is_filled_list(value)) m.reactions = read_reactions(doc, value);
-    } else if (key == "mentions") {
-      if (is_filled_list(value)) m.mentions = read_mentions(doc, value);
-    } else if (key == "reference") {
-      m.reference = read_reference(string_in(value));
-    } else if (key == "attachment") {
-      if (value.object_type() == crdt::ObjType::Map) attachment = value.id();
-    } else if (key == "work") {
-      has_work = true;
-    } else if (key == "pinned") {
-      m.pinned = bool_or_false_in(value);
+    if (key.empty()) return;
+    switch (key[0]) {
+      case 'a':
+        if (key == "author") {
+          assign_string_or_empty(value, m.author);
+        } else if (key == "attachment" && value.object_type() == crdt::ObjType::Map) {
+          attachment = value.id();
+        }
+        return;
+      case 'e':
+        if (key == "edited") m.edited = bool_or_false_in(value);
+        return;
+      case 'h':
+        if (key == "history" && is_filled_list(value)) m.history = read_history(doc, value);
+        return;
+      case 'i':
+        if (key == "id") assign_string_or_empty(value, m.id);
+        return;
+      case 'm':
+        if (key == "mentions" && is_filled_list(value)) m.mentions = read_mentions(doc, value);
+        return;
+      case 'p':
+        if (key == "parent") {
+          if (auto parent = value.string(); parent && !parent->empty()) m.parent.emplace(*parent);
+        } else if (key == "pinned") {
+          m.pinned = bool_or_false_in(value);
+        }
+        return;
+      case 'r':
+        if (key == "reactions") {
+          if (is_filled_list(value)) m.reactions = read_reactions(doc, value);
+        } else if (key == "reference") {
+          m.reference = read_reference(value.string());
+        }
+        return;
+      case 't':
+        if (key == "ts") {
+          m.ts = i64_or_zero_in(value);
+        } else if (key == "text") {
+          doc.copy_text(value, m.text);  // a value of another kind leaves it empty
+        }
+        return;
+      case 'w':
+        if (key == "work") has_work = true;
+        return;
+      default:
+        return;
     }
   });
   if (attachment) m.attachment = read_attachment(doc, *attachment);
@@ -262,16 +279,11 @@ std::int64_t read_count(const crdt::Document& doc, std::string_view channel,
 }
 
 std::size_t top_level_message_count(const crdt::Document& doc, std::string_view channel) {
-  // Only the parent decides, so the rest of each message is not read.
-  std::size_t count = 0;
+  // The messages with a non-empty parent id are replies; the document keeps both counts.
   auto list = channel_list(doc, channel);
   if (!list) return 0;
-  for_each_map_entry(doc, *list, [&](const crdt::ValueView& message) {
-    auto parent = doc.lookup(message, "parent");
-    const std::string* text = parent ? string_in(*parent) : nullptr;
-    if (!text || text->empty()) ++count;
-  });
-  return count;
+  auto counts = doc.count_map_elements(*list, "parent");
+  return counts.maps - counts.with_key;
 }
 
 std::uint32_t unread_count(const crdt::Document& doc, std::string_view channel,
@@ -285,6 +297,29 @@ std::uint32_t unread_count(const crdt::Document& doc, std::string_view channel,
   std::int64_t difference = top_level - read;
   if (difference < 0) return 0;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(difference));
+}
+
+bool conversation_changed_since(const crdt::Document& doc, std::string_view channel,
+                                std::uint64_t since) {
+  // A list or map that is gone, or replaced, shows in the stamp of what held it.
+  auto messages = get_map(doc, crdt::ROOT, "messages");
+  if (!messages) return doc.change_stamp(crdt::ROOT) > since;
+  auto list = get_list(doc, *messages, channel);
+  if (!list) return doc.change_stamp(*messages) > since;
+  return doc.change_stamp(*list) > since;
+}
+
+std::vector<std::string> conversations_changed_since(const crdt::Document& doc,
+                                                     std::uint64_t since) {
+  std::vector<std::string> out;
+  auto messages = get_map(doc, crdt::ROOT, "messages");
+  if (!messages || doc.change_stamp(*messages) <= since) return out;
+  doc.for_each_entry(*messages, [&](std::string_view channel, const crdt::ValueView& value) {
+    if (value.object_type() == crdt::ObjType::List && doc.change_stamp(value) > since) {
+      out.emplace_back(channel);
+    }
+  });
+  return out;
 }
 
 }  // namespace chat::doc

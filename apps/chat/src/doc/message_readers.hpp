@@ -2,6 +2,7 @@
 // Readers of a conversation's messages and of read counts. They never write and never fail.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +21,22 @@ void load_messages_into(const crdt::Document& doc, std::string_view channel,
 ChatMessage decode_message(const crdt::Document& doc, const crdt::ValueView& message,
                            std::string_view channel);
 
+// What changed since a stamp the caller read with crdt::Document::change_stamp(): a reader keeps
+// the stamp it built from and reads again only what these name.
+//
+// Whether messages/<channel> may differ from what it was: any write, merge or load that
+// touched the list or anything in it, or replaced or removed it, since `since`. For a
+// conversation without a list it is true whenever anything under "messages" changed.
+bool conversation_changed_since(const crdt::Document& doc, std::string_view channel,
+                                std::uint64_t since);
+// The conversations whose message lists changed since `since`, in key order. One whose list
+// went away is not among them: it is missing from the messages map.
+std::vector<std::string> conversations_changed_since(const crdt::Document& doc,
+                                                     std::uint64_t since);
+
 // read/<channel>/<user>, 0 when absent.
 std::int64_t read_count(const crdt::Document& doc, std::string_view channel, std::string_view user);
+// Served from counts the document keeps, not a walk over the conversation.
 std::size_t top_level_message_count(const crdt::Document& doc, std::string_view channel);
 // Top-level messages beyond the user's read count; never negative.
 std::uint32_t unread_count(const crdt::Document& doc, std::string_view channel,

@@ -12,7 +12,8 @@
 
 namespace chat::doc {
 
-// True when any channel's list holds a message map with this id.
+// True when any channel's list holds a message map with this id. Both look the id up in the
+// document's index of "id" values instead of walking the conversations.
 bool message_id_exists(const crdt::Document& doc, std::string_view id);
 // The first message map of messages/<channel> with this id.
 std::optional<crdt::ObjId> find_message_obj(const crdt::Document& doc, std::string_view channel,
@@ -21,7 +22,8 @@ std::optional<crdt::ObjId> find_message_obj(const crdt::Document& doc, std::stri
 std::optional<std::size_t> find_reaction(const crdt::Document& doc, const crdt::ObjId& reactions,
                                          std::string_view emoji, std::string_view user);
 
-// Appends the message unless a message with this id exists anywhere; returns the id either way.
+// Appends the message unless a message with this id exists anywhere or its text is not valid
+// UTF-8 (a text object cannot hold it); returns the id either way.
 std::string insert_message(crdt::Document& doc, std::string_view channel, std::string_view id,
                            const NewMessage& message);
 // With a fresh "m_" + 32 hex digit id.
@@ -30,6 +32,7 @@ std::string insert_message_with_new_id(crdt::Document& doc, std::string_view cha
 // "m_" followed by a random version-4 UUID as 32 lower-case hexadecimal digits.
 std::string new_message_id();
 
+// A text that is not valid UTF-8 changes nothing.
 void put_message_text(crdt::Document& doc, std::string_view channel, std::string_view id,
                       std::string_view text, std::int64_t ts);
 void delete_message(crdt::Document& doc, std::string_view channel, std::string_view id);
@@ -41,7 +44,7 @@ void pin_message(crdt::Document& doc, std::string_view channel, std::string_view
                  bool pinned);
 void mark_read(crdt::Document& doc, std::string_view channel, std::string_view user,
                std::int64_t count);
-// Stores the work unless equal to the stored one; `say` fills an empty text.
+// Stores the work unless equal to the stored one; `say` (valid UTF-8) fills an empty text.
 void set_agent_work(crdt::Document& doc, std::string_view channel, std::string_view message,
                     const AgentWork& work, const std::optional<std::string>& say);
 

@@ -2,7 +2,6 @@
 
 #include "doc/access.hpp"
 #include "doc/readers.hpp"
-#include "vesk_ui/text_splice.hpp"
 
 namespace chat::doc {
 
@@ -20,13 +19,13 @@ bool put_person(crdt::Document& doc, std::string_view id, std::string_view name,
   bool wrote = false;
   auto put_string_if_changed = [&](std::string_view key, std::string_view value) {
     if (string_or_empty(doc, p, key) == value) return;
-    (void)doc.put(p, key, value);
+    put_or_stop(doc, p, key, value);
     wrote = true;
   };
   put_string_if_changed("name", name);
   put_string_if_changed("initials", initials);
   if (i64_or_zero(doc, p, "color_idx") != color_idx) {
-    (void)doc.put(p, "color_idx", color_idx);
+    put_or_stop(doc, p, "color_idx", color_idx);
     wrote = true;
   }
   put_string_if_changed("status", status_text(status));
@@ -36,10 +35,10 @@ bool put_person(crdt::Document& doc, std::string_view id, std::string_view name,
 void seed_person(crdt::Document& doc, std::string_view id, std::string_view name,
                  std::string_view initials, std::int64_t color_idx, PresenceStatus status) {
   crdt::ObjId p = person_map(doc, id);
-  (void)doc.put(p, "name", name);
-  (void)doc.put(p, "initials", initials);
-  (void)doc.put(p, "color_idx", color_idx);
-  (void)doc.put(p, "status", status_text(status));
+  put_or_stop(doc, p, "name", name);
+  put_or_stop(doc, p, "initials", initials);
+  put_or_stop(doc, p, "color_idx", color_idx);
+  put_or_stop(doc, p, "status", status_text(status));
 }
 
 std::string draft_text(const crdt::Document& doc, std::string_view key) {
@@ -53,11 +52,12 @@ crdt::ObjId draft_text_object(crdt::Document& doc, std::string_view key) {
 }
 
 void set_draft_text(crdt::Document& doc, std::string_view key, std::string_view text) {
-  (void)vesk_ui::splice_text_diffed(doc, draft_text_object(doc, key), text);
+  if (!crdt::valid_text(text)) return;  // a draft the document cannot hold stays as it was
+  set_text_or_stop(doc, draft_text_object(doc, key), text);
 }
 
 void clear_draft(crdt::Document& doc, std::string_view key) {
-  (void)vesk_ui::splice_text_diffed(doc, draft_text_object(doc, key), "");
+  set_text_or_stop(doc, draft_text_object(doc, key), "");
 }
 
 }  // namespace chat::doc

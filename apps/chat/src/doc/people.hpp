@@ -22,6 +22,7 @@ void seed_person(crdt::Document& doc, std::string_view id, std::string_view name
 std::string draft_text(const crdt::Document& doc, std::string_view key);
 // The draft's text object, created (replacing a value of another kind) when missing.
 crdt::ObjId draft_text_object(crdt::Document& doc, std::string_view key);
+// A text that is not valid UTF-8 leaves the draft as it was.
 void set_draft_text(crdt::Document& doc, std::string_view key, std::string_view text);
 void clear_draft(crdt::Document& doc, std::string_view key);
 

@@ -64,8 +64,8 @@ void migrate_demo_attachment_paths(crdt::Document& doc) {
 
   if (noted.size() > kMaxRepairs) noted.resize(kMaxRepairs);
   for (const auto& [attachment, path] : noted) {
-    (void)doc.put(attachment, "blob", path);
-    (void)doc.remove(attachment, "path");
+    put_or_stop(doc, attachment, "blob", path);
+    remove_or_stop(doc, attachment, "path");
   }
 }
 

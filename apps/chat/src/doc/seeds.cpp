@@ -28,7 +28,7 @@ constexpr std::string_view kEyes = "\U0001F440";
 constexpr std::string_view kWave = "\U0001F44B";
 
 void mark_seeded(crdt::Document& doc) {
-  (void)doc.put(crdt::ROOT, "seeded", true);
+  put_or_stop(doc, crdt::ROOT, "seeded", true);
 }
 
 Reaction reaction(std::string_view emoji, std::initializer_list<std::string_view> users) {
@@ -189,10 +189,10 @@ bool is_seeded(const crdt::Document& doc) {
 void put_workspace(crdt::Document& doc, std::string_view id, std::string_view name,
                    std::string_view glyph, std::int64_t color_idx, std::uint32_t order) {
   crdt::ObjId w = ensure_map(doc, ensure_map(doc, crdt::ROOT, "workspaces"), id);
-  (void)doc.put(w, "name", name);
-  (void)doc.put(w, "glyph", glyph);
-  (void)doc.put(w, "color_idx", color_idx);
-  (void)doc.put(w, "order", static_cast<std::int64_t>(order));
+  put_or_stop(doc, w, "name", name);
+  put_or_stop(doc, w, "glyph", glyph);
+  put_or_stop(doc, w, "color_idx", color_idx);
+  put_or_stop(doc, w, "order", static_cast<std::int64_t>(order));
 }
 
 void seed_default_workspace(crdt::Document& doc, std::string_view local_id,

@@ -20,7 +20,7 @@ std::optional<crdt::ObjId> record_map(const crdt::Document& doc, std::string_vie
 }
 
 void remove_root_entry(crdt::Document& doc, std::string_view root_key, std::string_view id) {
-  if (auto collection = get_map(doc, crdt::ROOT, root_key)) (void)doc.remove(*collection, id);
+  if (auto collection = get_map(doc, crdt::ROOT, root_key)) remove_or_stop(doc, *collection, id);
 }
 
 bool in_group(const Channel& c, std::string_view workspace, std::string_view category) {
@@ -35,12 +35,12 @@ void put_channel(crdt::Document& doc, std::string_view id, std::string_view work
   crdt::ObjId channels = ensure_map(doc, crdt::ROOT, "channels");
   crdt::ObjId record = ensure_map(doc, channels, id);
   bool voice = kind == ChannelKind::Voice;
-  (void)doc.put(record, "workspace", workspace);
-  (void)doc.put(record, "category", category);
-  (void)doc.put(record, "name", name);
-  (void)doc.put(record, "topic", topic);
-  (void)doc.put(record, "kind", voice ? "voice" : "text");
-  (void)doc.put(record, "order", static_cast<std::int64_t>(order));
+  put_or_stop(doc, record, "workspace", workspace);
+  put_or_stop(doc, record, "category", category);
+  put_or_stop(doc, record, "name", name);
+  put_or_stop(doc, record, "topic", topic);
+  put_or_stop(doc, record, "kind", voice ? "voice" : "text");
+  put_or_stop(doc, record, "order", static_cast<std::int64_t>(order));
   if (voice) {
     crdt::ObjId calls = ensure_map(doc, crdt::ROOT, "voice");
     (void)ensure_map(doc, calls, id);  // keeps a call already in progress
@@ -51,10 +51,10 @@ void put_category(crdt::Document& doc, std::string_view id, std::string_view wor
                   std::string_view name, std::uint32_t order) {
   crdt::ObjId categories = ensure_map(doc, crdt::ROOT, "categories");
   crdt::ObjId record = ensure_map(doc, categories, id);
-  (void)doc.put(record, "workspace", workspace);
-  (void)doc.put(record, "name", name);
-  (void)doc.put(record, "order", static_cast<std::int64_t>(order));
-  (void)doc.put(record, "collapsed", false);
+  put_or_stop(doc, record, "workspace", workspace);
+  put_or_stop(doc, record, "name", name);
+  put_or_stop(doc, record, "order", static_cast<std::int64_t>(order));
+  put_or_stop(doc, record, "collapsed", false);
 }
 
 std::uint32_t next_channel_order(const crdt::Document& doc, std::string_view workspace,
@@ -74,8 +74,8 @@ void move_channel_to_category(crdt::Document& doc, std::string_view channel,
   if (it == channels.end()) return;
   std::uint32_t order = next_channel_order(doc, it->workspace, target_category);
   if (auto record = record_map(doc, "channels", channel)) {
-    (void)doc.put(*record, "category", target_category);
-    (void)doc.put(*record, "order", static_cast<std::int64_t>(order));
+    put_or_stop(doc, *record, "category", target_category);
+    put_or_stop(doc, *record, "order", static_cast<std::int64_t>(order));
   }
 }
 
@@ -86,14 +86,14 @@ void create_channel(crdt::Document& doc, std::string_view workspace, std::string
 }
 
 void rename_channel(crdt::Document& doc, std::string_view id, std::string_view name) {
-  if (auto record = record_map(doc, "channels", id)) (void)doc.put(*record, "name", name);
+  if (auto record = record_map(doc, "channels", id)) put_or_stop(doc, *record, "name", name);
 }
 
 void archive_channel(crdt::Document& doc, std::string_view id, bool archived) {
   auto record = record_map(doc, "channels", id);
   if (!record) return;
   if (bool_or_false(doc, *record, "archived") == archived) return;
-  (void)doc.put(*record, "archived", archived);
+  put_or_stop(doc, *record, "archived", archived);
 }
 
 void reorder_channel(crdt::Document& doc, std::string_view id, bool up) {
@@ -111,10 +111,10 @@ void reorder_channel(crdt::Document& doc, std::string_view id, bool up) {
   if (!up && pos + 1 >= group.size()) return;
   const Channel& neighbour = *group[up ? pos - 1 : pos + 1];
   if (auto record = record_map(doc, "channels", self->id)) {
-    (void)doc.put(*record, "order", static_cast<std::int64_t>(neighbour.order));
+    put_or_stop(doc, *record, "order", static_cast<std::int64_t>(neighbour.order));
   }
   if (auto record = record_map(doc, "channels", neighbour.id)) {
-    (void)doc.put(*record, "order", static_cast<std::int64_t>(self->order));
+    put_or_stop(doc, *record, "order", static_cast<std::int64_t>(self->order));
   }
 }
 
@@ -134,12 +134,12 @@ void create_category(crdt::Document& doc, std::string_view workspace, std::strin
 }
 
 void rename_category(crdt::Document& doc, std::string_view id, std::string_view name) {
-  if (auto record = record_map(doc, "categories", id)) (void)doc.put(*record, "name", name);
+  if (auto record = record_map(doc, "categories", id)) put_or_stop(doc, *record, "name", name);
 }
 
 void set_category_collapsed(crdt::Document& doc, std::string_view id, bool collapsed) {
   if (auto record = record_map(doc, "categories", id)) {
-    (void)doc.put(*record, "collapsed", collapsed);
+    put_or_stop(doc, *record, "collapsed", collapsed);
   }
 }
 

@@ -48,6 +48,13 @@ TEST(DocGetI64, CoercesEveryNumericScalarAndRefusesTheRest) {
     crdt::Document doc;
     put(doc, crdt::ROOT, "order", c.stored);
     EXPECT_EQ(doc_get_i64(doc, crdt::ROOT, "order"), c.expected) << c.what;
+    // The same, read where the document keeps the value.
+    int visited = 0;
+    doc.for_each_entry(crdt::ROOT, [&](std::string_view, const crdt::ValueView& value) {
+      EXPECT_EQ(view_as_i64(value), c.expected) << c.what << " in place";
+      ++visited;
+    });
+    EXPECT_EQ(visited, 1);
   }
 
   crdt::Document doc;
@@ -119,6 +126,24 @@ TEST(EnsureDeathTest, StopsWithItsTextWhenTheObjectCannotBeMade) {
   EXPECT_DEATH(ensure_map(doc, list, "k"), "put map");
   EXPECT_DEATH(ensure_list(doc, list, "k"), "put list");
   EXPECT_DEATH(ensure_text(doc, list, "k"), "put text");
+}
+
+TEST(WriteOrStopDeathTest, AWriteTheDocumentRefusesStopsWithItsText) {
+  crdt::Document doc;
+  crdt::ObjId list = ensure_list(doc, crdt::ROOT, "l");
+  crdt::ObjId text = ensure_text(doc, crdt::ROOT, "t");
+  EXPECT_DEATH(put_or_stop(doc, list, "k", 1), "fatal: put");
+  EXPECT_DEATH(remove_or_stop(doc, list, "k"), "fatal: remove");
+  EXPECT_DEATH(remove_or_stop(doc, list, 0), "fatal: remove");
+  EXPECT_DEATH(splice_or_stop(doc, list, "x"), "fatal: splice");
+  EXPECT_DEATH(set_text_or_stop(doc, list, "x"), "fatal: splice");
+  // What the document takes goes through without a word.
+  put_or_stop(doc, crdt::ROOT, "k", 1);
+  splice_or_stop(doc, text, "héllo");
+  set_text_or_stop(doc, text, "hello");
+  remove_or_stop(doc, crdt::ROOT, "k");
+  EXPECT_EQ(doc.text(text), "hello");
+  EXPECT_FALSE(doc.get(crdt::ROOT, "k"));
 }
 
 TEST(BytePredicates, AnswerWhetherAnyByteFallsOutsideTheClass) {

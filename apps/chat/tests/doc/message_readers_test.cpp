@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -311,6 +312,44 @@ TEST(MessageCounts, UnreadIsTopLevelMessagesBeyondTheReadCount) {
   EXPECT_EQ(top_level_message_count(empty, "c1"), 0u);
   EXPECT_EQ(unread_count(empty, "c1", "u1"), 0u);
   EXPECT_EQ(read_count(empty, "c1", "u1"), 0);
+}
+
+// A reader keeps the stamp it built from; these name what to read again. Each step changes
+// one conversation, locally, through a merge, after a load, or by removing it.
+TEST(ConversationStamps, NameTheConversationsThatChangedAndNoOther) {
+  crdt::Document a;
+  for (const char* c : {"c1", "c2", "c3"}) add_message(a, "first", std::nullopt, c);
+  crdt::Document b = a.fork();
+  using Changed = std::vector<std::string>;
+  auto expect_changed = [](const crdt::Document& doc, std::uint64_t since, const Changed& want,
+                           const char* where) {
+    EXPECT_EQ(conversations_changed_since(doc, since), want) << where;
+    for (const char* c : {"c1", "c2", "c3"}) {
+      bool in = std::find(want.begin(), want.end(), c) != want.end();
+      EXPECT_EQ(conversation_changed_since(doc, c, since), in) << where << " " << c;
+    }
+  };
+
+  std::uint64_t since = a.change_stamp();
+  expect_changed(a, since, {}, "nothing written");
+  put(a, *find_message_obj(a, "c2", "first"), "pinned", true);
+  expect_changed(a, since, {"c2"}, "a write inside a message");
+
+  add_message(b, "second", std::nullopt, "c3");
+  since = a.change_stamp();
+  ASSERT_TRUE(a.merge(b));
+  expect_changed(a, since, {"c3"}, "a merged message");
+
+  auto loaded = crdt::Document::load(a.save());
+  ASSERT_TRUE(loaded);
+  since = loaded->change_stamp();
+  expect_changed(*loaded, since, {}, "just loaded");
+  add_message(*loaded, "new", std::nullopt, "c4");
+  ASSERT_TRUE(loaded->remove(map_at(*loaded, {"messages"}), "c1"));
+  EXPECT_EQ(conversations_changed_since(*loaded, since), Changed{"c4"}) << "c1 is gone";
+  EXPECT_TRUE(conversation_changed_since(*loaded, "c1", since)) << "gone since";
+  EXPECT_TRUE(conversation_changed_since(*loaded, "c4", since)) << "new since";
+  EXPECT_FALSE(conversation_changed_since(*loaded, "c2", since));
 }
 
 }  // namespace

@@ -94,6 +94,28 @@ TEST(InsertMessage, AnExistingIdIsNeverReusedInAnyChannel) {
   EXPECT_FALSE(message_id_exists(doc, "m2"));
 }
 
+// A text that is not UTF-8 cannot go into a text object. The failed splice used to be ignored:
+// a send stored a message without its text, an edit filed the old text in the history and
+// marked the message edited while the text stayed. Now neither writes anything.
+TEST(MessageWriters, ATextThatIsNotUtf8WritesNothing) {
+  crdt::Document doc;
+  insert_message(doc, "c1", "m1", text_message("A"));
+  auto before = heads(doc);
+  for (std::string bad : {"cut \xc3", "\xff", "surrogate \xed\xa0\x80", "overlong \xc0\xaf"}) {
+    EXPECT_EQ(insert_message(doc, "c1", "m2", text_message(bad)), "m2") << bad;
+    put_message_text(doc, "c1", "m1", bad, 200);
+  }
+  EXPECT_EQ(heads(doc), before);
+  EXPECT_FALSE(message_id_exists(doc, "m2"));
+  ChatMessage m = load_messages(doc, "c1").at(0);
+  EXPECT_EQ(m.text, "A");
+  EXPECT_FALSE(m.edited);
+  EXPECT_TRUE(m.history.empty());
+  // Valid text beyond ASCII still goes in whole.
+  insert_message(doc, "c1", "m3", text_message("h\xc3\xa9llo \xf0\x9f\x94\xa5"));
+  EXPECT_EQ(load_messages(doc, "c1").at(1).text, "h\xc3\xa9llo \xf0\x9f\x94\xa5");
+}
+
 TEST(InsertMessageWithNewId, MakesVersion4Ids) {
   crdt::Document doc;
   std::string a = insert_message_with_new_id(doc, "c1", text_message("a"));

@@ -78,6 +78,10 @@ TEST(Drafts, ReadWriteAndClearThroughOneTextObject) {
   auto before = heads(doc);
   set_draft_text(doc, "c1", "hello there");
   EXPECT_EQ(heads(doc), before);
+  set_draft_text(doc, "c2", "not UTF-8 \xff");
+  set_draft_text(doc, "c1", "not UTF-8 \xc3");
+  EXPECT_EQ(heads(doc), before) << "a text the document cannot hold changes no draft";
+  EXPECT_EQ(draft_text(doc, "c1"), "hello there");
 
   clear_draft(doc, "c1");
   EXPECT_EQ(draft_text(doc, "c1"), "");

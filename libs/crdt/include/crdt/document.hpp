@@ -24,12 +24,10 @@
 namespace crdt {
 
 namespace detail {
-class MapObject;
-struct Object;
-struct ValueOp;
-// The first entry at or after `from` that holds a visible value (or the entry count).
-std::size_t map_next_visible(const MapObject* map, std::size_t from);
-std::string_view map_key_at(const MapObject* map, std::size_t index);
+struct Entry;
+class KeyTable;
+// The key of the index-th entry of a map.
+std::string_view entry_key(const KeyTable* keys, const Entry* entries, std::size_t index);
 }  // namespace detail
 
 // The keys of a map that hold a value, in bytewise order, produced lazily. The range and its
@@ -45,10 +43,11 @@ class KeyRange {
     using reference = std::string_view;
 
     iterator() = default;
-    iterator(const detail::MapObject* map, std::size_t index) : map_(map), index_(index) {}
-    std::string_view operator*() const { return detail::map_key_at(map_, index_); }
+    iterator(const detail::KeyTable* keys, const detail::Entry* entries, std::size_t index)
+        : keys_(keys), entries_(entries), index_(index) {}
+    std::string_view operator*() const { return detail::entry_key(keys_, entries_, index_); }
     iterator& operator++() {
-      index_ = detail::map_next_visible(map_, index_ + 1);
+      ++index_;
       return *this;
     }
     iterator operator++(int) {
@@ -59,23 +58,28 @@ class KeyRange {
     bool operator==(const iterator& other) const { return index_ == other.index_; }
 
    private:
-    const detail::MapObject* map_ = nullptr;
+    const detail::KeyTable* keys_ = nullptr;
+    const detail::Entry* entries_ = nullptr;
     std::size_t index_ = 0;
   };
 
   KeyRange() = default;  // empty
-  KeyRange(const detail::MapObject* map, std::size_t end) : map_(map), end_(end) {}
-  iterator begin() const {
-    return map_ ? iterator(map_, detail::map_next_visible(map_, 0)) : iterator();
-  }
-  iterator end() const { return iterator(map_, end_); }
+  KeyRange(const detail::KeyTable* keys, const detail::Entry* entries, std::size_t count)
+      : keys_(keys), entries_(entries), count_(count) {}
+  iterator begin() const { return iterator(keys_, entries_, 0); }
+  iterator end() const { return iterator(keys_, entries_, count_); }
 
  private:
-  const detail::MapObject* map_ = nullptr;
-  std::size_t end_ = 0;
+  const detail::KeyTable* keys_ = nullptr;
+  const detail::Entry* entries_ = nullptr;
+  std::size_t count_ = 0;
 };
 
 using ValueAndId = std::pair<Value, ObjId>;
+
+// Whether bytes are text a text object takes: valid UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool valid_text(std::string_view bytes);
 
 // How a visit over a list reads ahead. Records: the elements are objects read whole (a
 // conversation's messages, say), so the next few are fetched from memory while one is
@@ -84,40 +88,68 @@ enum class ReadAhead : std::uint8_t { None, Records };
 
 class Document;
 
-// A value met by for_each_entry or for_each_element: a scalar read in place, not copied, or
-// an object, which the same visits and text() read directly, without an id lookup. Valid
-// only during the call that received it.
+// The kinds of ScalarValue, in the order of its alternatives.
+enum class ScalarKind : std::uint8_t {
+  Null,
+  Bool,
+  Int,
+  Uint,
+  Float,
+  String,
+  Bytes,
+  Counter,
+  Timestamp,
+  Unknown,
+};
+
+// A value met by for_each_entry, for_each_element or lookup: a scalar read in place, not
+// copied, or an object, which the same visits and text() read directly, without an id
+// lookup. Valid only during the call that received it.
 class ValueView {
  public:
-  bool is_object() const { return scalar_ == nullptr; }
-  bool is_scalar() const { return scalar_ != nullptr; }
-  const ScalarValue* scalar() const { return scalar_; }
+  bool is_object() const { return is_object_; }
+  bool is_scalar() const { return !is_object_; }
   std::optional<ObjType> object_type() const {
-    if (scalar_) return std::nullopt;
+    if (!is_object_) return std::nullopt;
     return type_;
   }
+  // The scalar's kind; none for an object.
+  std::optional<ScalarKind> scalar_kind() const;
+  // Read in place: a string scalar's bytes; a bool; an Int, Counter or Timestamp's value or
+  // a Uint's 64 bits; a Float. None for every other kind.
+  std::optional<std::string_view> string() const;
+  std::optional<bool> boolean() const;
+  std::optional<std::int64_t> integer() const;
+  std::optional<double> real() const;
+  // A copy of the scalar, made on first use and kept with the view; null for an object.
+  const ScalarValue* scalar() const;
   // What get returns beside the value: the object's own id for an object, else the op's id.
   ObjId id() const;
   // A copy, as get returns it.
-  Value value() const { return scalar_ ? Value(*scalar_) : Value(type_); }
+  Value value() const;
 
  private:
   friend class Document;
-  ValueView(const Document* doc, const ScalarValue* scalar, const detail::Object* object,
-            ObjType type, std::uint64_t counter, std::uint32_t actor)
+  ValueView(const Document* doc, const std::uint64_t* bits, std::uint8_t tag, std::uint32_t object,
+            bool is_object, ObjType type, std::uint64_t counter, std::uint32_t actor)
       : doc_(doc),
-        scalar_(scalar),
-        object_(object),
-        type_(type),
+        bits_(bits),
         counter_(counter),
-        actor_(actor) {}
+        actor_(actor),
+        object_(object),
+        tag_(tag),
+        is_object_(is_object),
+        type_(type) {}
 
   const Document* doc_;
-  const ScalarValue* scalar_;
-  const detail::Object* object_;  // null for a scalar
-  ObjType type_;
+  const std::uint64_t* bits_;  // the value's 8 bytes where the document keeps them
   std::uint64_t counter_;
   std::uint32_t actor_;
+  std::uint32_t object_;  // the object's number, for an object
+  std::uint8_t tag_;
+  bool is_object_;
+  ObjType type_;
+  mutable std::optional<ScalarValue> scalar_;
 };
 
 class Document {
@@ -158,19 +190,18 @@ class Document {
   // visit(std::size_t index, const ValueView&) for each element of a list, or code point
   // of a text (as a one-character string), in order; nothing for a missing object or a map.
   template <class Visit>
-  void for_each_element(const ObjId& seq, Visit&& visit,
-                        ReadAhead ahead = ReadAhead::None) const {
+  void for_each_element(const ObjId& seq, Visit&& visit, ReadAhead ahead = ReadAhead::None) const {
     visit_elements(find(seq), element_visitor(visit), ahead);
   }
   // The same visits of an object met by a visit (nothing for a scalar), and its text.
   template <class Visit>
   void for_each_entry(const ValueView& map, Visit&& visit) const {
-    visit_entries(map.object_, entry_visitor(visit));
+    visit_entries(object_of(map), entry_visitor(visit));
   }
   template <class Visit>
   void for_each_element(const ValueView& seq, Visit&& visit,
                         ReadAhead ahead = ReadAhead::None) const {
-    visit_elements(seq.object_, element_visitor(visit), ahead);
+    visit_elements(object_of(seq), element_visitor(visit), ahead);
   }
   std::optional<std::string> text(const ValueView& text) const;
   // The same text assigned into `out`, whose storage is reused; false (and `out` untouched)
@@ -180,6 +211,40 @@ class Document {
   // The winning value under a key of a map met by a visit, in place (valid as long as the
   // view it came from); none when absent or not a map.
   std::optional<ValueView> lookup(const ValueView& map, std::string_view key) const;
+
+  // ---- What changed. A stamp grows with every change: a local write, a merged op or a
+  // load that touches an object stamps it and every object holding it, up to the root,
+  // with a stamp greater than any change_stamp() returned before. So change_stamp(obj) > s
+  // says that something in or below obj changed after s was read. Stamps belong to this
+  // document in memory; they are neither saved nor replicated.
+
+  std::uint64_t change_stamp() const;
+  // The stamp of the object's last change (its own values or anything below it); 0 for a
+  // missing object.
+  std::uint64_t change_stamp(const ObjId& obj) const;
+  std::uint64_t change_stamp(const ValueView& obj) const;
+  // The object holding `obj`, while obj is the winning value of the key or the visible
+  // element it was made at; none for the root, a missing object or one overwritten, deleted
+  // or outvoted by a concurrent value.
+  std::optional<ObjId> holder(const ObjId& obj) const;
+
+  // ---- Indexed keys: the first call for a key indexes every map once; every write, merge
+  // and load keeps the index from then on, so later calls do not walk the document.
+
+  // visit(const ObjId& map) for each map whose winning value under `key` is the string
+  // `value`, wherever the map is (held or not, see holder), in no particular order.
+  template <class Visit>
+  void for_each_map_with(std::string_view key, std::string_view value, Visit&& visit) const {
+    visit_maps_with(key, value, {as_context(visit), [](void* f, const ObjId& map) {
+                                   (*static_cast<std::remove_reference_t<Visit>*>(f))(map);
+                                 }});
+  }
+  struct MapElementCount {
+    std::size_t maps = 0;      // elements holding a map
+    std::size_t with_key = 0;  // of those, maps holding a non-empty string under the key
+  };
+  // Of a list's (or text's) visible elements; zero for a missing object or a map.
+  MapElementCount count_map_elements(const ObjId& list, std::string_view key) const;
 
   // ---- Writes. They fail (and change nothing) on a missing object, a wrong kind or a
   // position beyond the end; they never throw for such input.
@@ -194,7 +259,8 @@ class Document {
   Result<ObjId> insert_object(const ObjId& list, std::size_t index, ObjType type);
   Status remove(const ObjId& map, std::string_view key);  // absent key: no-op success
   Status remove(const ObjId& seq, std::size_t index);     // list element or text character
-  // Delete `del` code points at `pos`, then insert `inserted` there.
+  // Delete `del` code points at `pos`, then insert `inserted` there (valid UTF-8, see
+  // valid_text).
   Status splice_text(const ObjId& text_obj, std::size_t pos, std::size_t del,
                      std::string_view inserted);
   // Add to a counter (the value must be a Counter).
@@ -270,13 +336,23 @@ class Document {
               (*static_cast<std::remove_reference_t<Visit>*>(f))(index, v);
             }};
   }
-  const detail::Object* find(const ObjId& obj) const;
-  std::optional<std::string> text_of_object(const detail::Object* text) const;
-  ValueView view_of(const detail::ValueOp& op) const;
-  // Both do nothing for a null object or one of the other kind.
-  void visit_entries(const detail::Object* map, Visitor<std::string_view> visit) const;
-  void visit_elements(const detail::Object* seq, Visitor<std::size_t> visit,
-                      ReadAhead ahead) const;
+  struct MapVisitor {
+    void* context;
+    void (*call)(void* context, const ObjId& map);
+  };
+  // The object's number, or none (UINT32_MAX).
+  std::uint32_t find(const ObjId& obj) const;
+  static std::uint32_t object_of(const ValueView& v) {
+    return v.is_object_ ? v.object_ : UINT32_MAX;
+  }
+  std::optional<std::string> text_of_object(std::uint32_t text) const;
+  // A view of a value kept at `bits` with its tag, written by op (counter, actor).
+  ValueView view(const std::uint64_t* bits, std::uint8_t tag, std::uint64_t counter,
+                 std::uint32_t actor) const;
+  // Both do nothing for a missing object or one of the other kind.
+  void visit_entries(std::uint32_t map, Visitor<std::string_view> visit) const;
+  void visit_elements(std::uint32_t seq, Visitor<std::size_t> visit, ReadAhead ahead) const;
+  void visit_maps_with(std::string_view key, std::string_view value, MapVisitor visit) const;
 
   explicit Document(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

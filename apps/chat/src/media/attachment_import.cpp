@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include <posix_fd/unique_fd.hpp>
 #include <vdoc/blob_store.hpp>
 
 #include "json/utf8.hpp"
@@ -19,20 +20,6 @@
 
 namespace chat::media {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Bytes read from a file, without zero-filling a buffer that the read overwrites anyway.
 struct ReadBytes {
@@ -88,7 +75,7 @@ ImportOutcome check_and_store_attachment(std::string_view path_text) {
   }
 
   // Without waiting for a writer, should a pipe have taken the file's place since the look.
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const posix_fd::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat opened {};
   if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
     return std::string(kFileUnreadable);

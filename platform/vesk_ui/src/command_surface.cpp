@@ -181,7 +181,7 @@ void CommandSurface::move_selection(int step, Widget& root, const crdt::Document
   if (next != selected_hit_) select_hit(next, root, doc);
 }
 
-void CommandSurface::run(const vesk_actions::ActionSpec& spec, const vesk_actions::ActionArgs& args,
+void CommandSurface::run(vesk_actions::ActionSpec spec, const vesk_actions::ActionArgs& args,
                          Widget& root, crdt::Document& doc) {
   armed_.reset();
   const ActionRun result = run_action_spec(spec, args, root, doc, registry_);
@@ -227,7 +227,7 @@ void CommandSurface::activate(Widget& root, crdt::Document& doc) {
     args.with_text("value", input_.text());
     input_.set_placeholder("Search messages, people and conversations");
     input_.set_text(pending.query);
-    run(pending.spec, args, root, doc);
+    run(std::move(pending.spec), args, root, doc);
     return;
   }
   if (focus_ == Focus::Hits) {

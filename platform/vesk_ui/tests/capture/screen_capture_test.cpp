@@ -164,8 +164,9 @@ TEST(ScreenCapture, DroppingTheChannelWithdrawsTheOpenDialog) {
     auto channel = capture::request_screen_capture(kEverySource);
     ASSERT_TRUE(wait_until(
         [&] {
-          return desktop.portal.record().requests_open == 1 &&
-                 desktop.portal.record().sessions_open == 1;
+          // The earlier requests are open for a moment too: only Start's is left unanswered.
+          const PortalRecord r = desktop.portal.record();
+          return r.starts == 1 && r.requests_open == 1 && r.sessions_open == 1;
         },
         10s));
     EXPECT_TRUE(std::holds_alternative<capture::NoAnswerYet>(channel.try_receive()));

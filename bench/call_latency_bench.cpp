@@ -42,6 +42,7 @@ class TimingBackend final : public MediaBackend {
     return inner_->send_frame(std::move(frame));
   }
   std::vector<MediaFrame> poll_frames() override { return inner_->poll_frames(); }
+  void set_call_peers(std::span<const CallPeer> peers) override { inner_->set_call_peers(peers); }
 
   Clock::time_point frame_start;
   std::map<std::uint64_t, Clock::time_point> taken;

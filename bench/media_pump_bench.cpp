@@ -34,6 +34,7 @@ class FeedingBackend final : public MediaBackend {
     inner_.subscribe(std::move(user), kind);
   }
   bool send_frame(MediaFrame frame) override { return inner_.send_frame(std::move(frame)); }
+  void set_call_peers(std::span<const CallPeer> peers) override { inner_.set_call_peers(peers); }
   std::vector<MediaFrame> poll_frames() override {
     ++sequence_;
     std::vector<MediaFrame> frames = batch;

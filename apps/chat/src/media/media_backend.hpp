@@ -37,8 +37,9 @@ class MediaBackend {
   virtual std::vector<MediaFrame> poll_frames() = 0;
   // The participants whose connections are answered and whose frames are taken, each only under
   // its own ticket's key; replaces the previous ones. A backend that takes no connections from
-  // the network ignores it.
-  virtual void set_call_peers(std::span<const CallPeer> peers) { (void)peers; }
+  // the network ignores it. Pure, so that a backend wrapping another cannot drop it unseen: the
+  // wrapped network backend would then answer nobody.
+  virtual void set_call_peers(std::span<const CallPeer> peers) = 0;
 };
 
 inline constexpr std::size_t kMaxPolledFrames = 64;

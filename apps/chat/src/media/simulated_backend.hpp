@@ -16,6 +16,8 @@ class SimulatedMediaBackend final : public MediaBackend {
   bool is_networked() const override { return false; }
   std::optional<std::string> local_ticket() const override { return std::string(kSimulatedTicket); }
   bool connect_peer(std::string_view) override { return true; }
+  // The loopback takes no connections.
+  void set_call_peers(std::span<const CallPeer>) override {}
   void publish_kind(MediaKind kind) override { bookkeeping_.publish(kind); }
   void unpublish_kind(MediaKind kind) override { bookkeeping_.unpublish(kind); }
   void subscribe(std::string user_id, MediaKind kind) override {

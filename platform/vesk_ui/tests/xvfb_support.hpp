@@ -145,15 +145,13 @@ class XClient {
       if (attempt > 0) std::this_thread::sleep_for(20ms);
       display_.reset(XOpenDisplay(display.c_str()));
     }
-    // A window that went away between finding and using it must fail the call, not end the
-    // test process (Xlib's default handler exits).
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   bool ok() const { return display_ != nullptr; }
 
   // Asks the window to close, as a window manager does for the close button.
   bool request_close(Window window) {
     if (!display_) return false;
+    ignore_errors();
     Display* d = display_.get();
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -163,7 +161,7 @@ class XClient {
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     Status sent = XSendEvent(d, window, False, NoEventMask, &event);
-    XFlush(d);
+    XSync(d, False);
     return sent != 0;
   }
 
@@ -176,6 +174,7 @@ class XClient {
   // Where the window lies on the screen; none when it is gone.
   std::optional<Geometry> geometry(Window window) {
     if (!display_) return std::nullopt;
+    ignore_errors();
     Display* d = display_.get();
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(d, window, &attributes)) return std::nullopt;
@@ -189,6 +188,7 @@ class XClient {
   // 0xRRGGBB of one pixel of the window, none when it cannot be read.
   std::optional<unsigned long> pixel(Window window, int x, int y) {
     if (!display_) return std::nullopt;
+    ignore_errors();
     std::unique_ptr<XImage, ImageDestroyer> image(
         XGetImage(display_.get(), window, x, y, 1, 1, AllPlanes, ZPixmap));
     if (!image) return std::nullopt;
@@ -196,6 +196,15 @@ class XClient {
   }
 
  private:
+  // A window that went away between finding and using it must fail the call, not end the test
+  // process: Xlib's default handler exits. The handler is the process's one, and SDL puts back
+  // the handler it found after each of its own guarded steps (making a GL context for a new
+  // window, say); one of those running on the window's thread while this client was made would
+  // put the exiting handler back. So it is set again before every request that may fail.
+  static void ignore_errors() {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+
   DisplayPtr display_;
 };
 

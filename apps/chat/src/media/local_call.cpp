@@ -27,6 +27,7 @@ CallDispatch action_road(vesk_ui::ActionHost& host, crdt::Document& doc) {
 }
 
 void clear_call_fields(LocalCall& call) {
+  call.placement.clear_drag_and_handoff();
   call.surface_flags = {};
 }
 

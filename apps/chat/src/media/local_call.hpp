@@ -12,6 +12,7 @@
 
 #include "common/permissions.hpp"
 #include <vesk_ui/action_host.hpp>
+#include <vesk_ui/floating_placement.hpp>
 #include <vesk_ui/permission.hpp>
 
 #include "actions/chat_action.hpp"
@@ -28,6 +29,8 @@ class VideoPlayer;
 namespace chat::media {
 
 struct LocalCall {
+  // Where the floating call panel sits: attached in the window or detached on the desktop.
+  vesk_ui::FloatingPlacement placement{360, 220};
   // The floating surface's three flags; their meaning belongs to the call surface.
   std::array<bool, 3> surface_flags{};
   std::string channel_id;  // the voice channel of the call; empty before the first call
@@ -59,7 +62,7 @@ struct CallContext {
   bool& redraw_requested;
 };
 
-// The per-call state of the surface: its flags (and the placement's drag and hand-over).
+// The per-call state of the surface: its flags and the placement's drag and hand-over.
 void clear_call_fields(LocalCall& call);
 // In the call of `channel_id`, not expanded, not deafened, not sharing, a fresh surface.
 void set_call_channel(LocalCall& call, std::string channel_id);

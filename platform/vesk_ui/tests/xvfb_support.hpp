@@ -94,8 +94,10 @@ class XvfbServer {
     posix_spawn_file_actions_adddup2(&fa.actions, write_end.get(), 3);
     posix_spawn_file_actions_addopen(&fa.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa.actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3",         "-screen",
-                                     "0",    screen,       "-nolisten", "tcp"};
+    // Without -noreset the server resets whenever its last client leaves and drops the
+    // connections that arrive meanwhile: tests whose clients come and go would see refusals.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3",   "-screen",  "0",
+                                     screen, "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -161,6 +161,15 @@ void Document::Impl::touch(std::uint32_t object) {
     ++clock_;
     stamp_read_ = false;
   }
+  // Holders are stamped on the way up and not noted: only what was written itself is.
+  if (written_.empty() || written_.back().object != object || written_.back().stamp != clock_) {
+    if (written_.size() >= 2 * kWrittenKept) {
+      const auto cut = written_.end() - static_cast<std::ptrdiff_t>(kWrittenKept);
+      written_floor_ = (cut - 1)->stamp;
+      written_.erase(written_.begin(), cut);
+    }
+    written_.push_back({clock_, object});
+  }
   for (std::uint32_t o = object;;) {
     Object& x = objects_[o];
     if (x.stamp == clock_) return;
@@ -168,6 +177,17 @@ void Document::Impl::touch(std::uint32_t object) {
     if (o == 0) return;
     o = x.parent;
   }
+}
+
+std::optional<std::vector<std::uint32_t>> Document::Impl::written_since(std::uint64_t since) const {
+  if (since < written_floor_) return std::nullopt;
+  auto first = std::upper_bound(written_.begin(), written_.end(), since,
+                                [](std::uint64_t s, const Written& w) { return s < w.stamp; });
+  std::vector<std::uint32_t> objects;
+  for (auto it = first; it != written_.end(); ++it) objects.push_back(it->object);
+  std::sort(objects.begin(), objects.end());
+  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+  return objects;
 }
 
 void Document::Impl::attached_changed(std::uint32_t object, bool attached) {

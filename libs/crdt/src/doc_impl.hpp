@@ -104,8 +104,17 @@ class Document::Impl {
                   const std::vector<ValueOp>& after);
   // The element item at `at` (a run character becomes an element of its own).
   detail::Pos element_at(std::uint32_t seq, detail::Pos at);
-  // The stamp of a change to `object`, given to it and every holder up to the root.
+  // The stamp of a change to `object`, given to it and every holder up to the root; the object
+  // is noted among those written.
   void touch(std::uint32_t object);
+  // The objects written (touched themselves, not as holders) at stamps above `since`; none when
+  // the notes no longer reach back that far.
+  std::optional<std::vector<std::uint32_t>> written_since(std::uint64_t since) const;
+  // Everything up to now counts as unknown to written_since (a load stamped objects directly).
+  void forget_written() {
+    written_.clear();
+    written_floor_ = clock_;
+  }
   std::uint32_t stamp() const {
     stamp_read_ = true;
     return clock_;
@@ -213,6 +222,15 @@ class Document::Impl {
   // Change stamps: a stamp handed out is never given to a later change.
   std::uint32_t clock_ = 1;
   mutable bool stamp_read_ = false;
+  // The objects written, by stamp (ascending): every write stamped above written_floor_ is here.
+  // The oldest half goes once there are twice kWrittenKept.
+  struct Written {
+    std::uint32_t stamp;
+    std::uint32_t object;
+  };
+  static constexpr std::size_t kWrittenKept = std::size_t{1} << 14;
+  std::vector<Written> written_;
+  std::uint32_t written_floor_ = 0;
 
   detail::History history_;
   std::vector<std::uint32_t> heads_;

@@ -289,6 +289,47 @@ void Document::visit_elements(std::uint32_t o, Visitor<std::size_t> visit,
   }
 }
 
+void Document::visit_elements_in(std::uint32_t o, std::size_t first, std::size_t count,
+                                 Visitor<std::size_t> visit) const {
+  if (o == kNone || !is_seq(impl_->obj(o)) || count == 0) return;
+  const Object& seq = impl_->obj(o);
+  if (first >= seq.seq().visible()) return;
+  const detail::Pos at = seq.seq().find_visible(first);
+  std::size_t index = first;
+  const detail::StringArena& arena = impl_->arena();
+  for (const Leaf* leaf = at.leaf; leaf && count > 0; leaf = leaf->next) {
+    const std::uint32_t from = leaf == at.leaf ? at.slot : 0;
+    for (std::uint32_t i = from, n = leaf->n; i < n && count > 0; ++i) {
+      const Item& it = (*leaf)[i];
+      if (!it.visible()) continue;
+      if (it.is_run()) {
+        std::string_view bytes = arena.get(it.bits);
+        // The first run may be entered part way.
+        std::size_t skip = leaf == at.leaf && i == at.slot ? at.offset : 0;
+        for (std::size_t b = 0, k = 0; b < bytes.size() && count > 0; ++k) {
+          std::size_t length = 0;
+          detail::utf8_at(bytes, b, &length);
+          if (skip > 0) {
+            --skip;
+            b += length;
+            continue;
+          }
+          std::uint64_t character = 0;
+          std::memcpy(&character, bytes.data() + b, length);
+          auto tag = detail::make_tag(Kind::Str, static_cast<std::uint8_t>(length));
+          visit.call(visit.context, index++, view(&character, tag, it.counter + k, it.actor));
+          --count;
+          b += length;
+        }
+        continue;
+      }
+      OpId winner = impl_->winner_id(o, it);
+      visit.call(visit.context, index++, view(&it.bits, it.tag, winner.counter, winner.actor));
+      --count;
+    }
+  }
+}
+
 bool Document::copy_text(const ValueView& text, std::string& out) const {
   std::uint32_t o = object_of(text);
   if (o == kNone || impl_->obj(o).type != ObjType::Text) return false;
@@ -329,6 +370,21 @@ std::uint64_t Document::change_stamp(const ObjId& obj) const {
 std::uint64_t Document::change_stamp(const ValueView& obj) const {
   std::uint32_t o = object_of(obj);
   return o == kNone ? 0 : impl_->obj(o).stamp;
+}
+
+std::optional<std::vector<ObjId>> Document::objects_written_since(std::uint64_t since) const {
+  std::optional<std::vector<std::uint32_t>> written = impl_->written_since(since);
+  if (!written) return std::nullopt;
+  std::vector<ObjId> ids;
+  ids.reserve(written->size());
+  for (std::uint32_t o : *written) ids.push_back(impl_->public_id(impl_->obj(o).id()));
+  return ids;
+}
+
+std::optional<std::uint32_t> Document::object_number(const ObjId& obj) const {
+  std::uint32_t o = impl_->find_object(obj);
+  if (o == kNone) return std::nullopt;
+  return o;
 }
 
 std::optional<ObjId> Document::holder(const ObjId& obj) const {

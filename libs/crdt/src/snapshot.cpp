@@ -463,6 +463,8 @@ Status Document::Impl::decode_objects(ByteReader& r, const std::vector<std::uint
   }
   if (!body.at_end()) return malformed("trailing bytes in contents");
   objects_.index_all();
+  // Objects were stamped here, not written one by one.
+  forget_written();
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "crdt/document.hpp"
@@ -213,6 +214,60 @@ std::map<std::string, std::string> dumps(const Document& doc, const Made& made) 
   return out;
 }
 
+// What a reader sees of an object: the winning values only, objects read through.
+std::string winners(const Document& doc, const ObjId& obj) {
+  auto type = doc.object_type(obj);
+  if (!type) return "<missing>";
+  if (*type == ObjType::Text) return "'" + *doc.text(obj) + "'";
+  std::string out = "{";
+  auto add = [&](const std::optional<ValueAndId>& v) {
+    if (v)
+      out +=
+          v->first.is_object() ? winners(doc, v->second) : testing::scalar_text(*v->first.scalar());
+    out += ";";
+  };
+  if (*type == ObjType::Map) {
+    for (std::string_view key : doc.keys(obj)) {
+      out += std::string(key) + ":";
+      add(doc.get(obj, key));
+    }
+  } else {
+    for (std::size_t i = 0; i < doc.length(obj); ++i) add(doc.get(obj, i));
+  }
+  return out + "}";
+}
+
+std::map<std::string, std::string> winners_of(const Document& doc, const Made& made) {
+  std::map<std::string, std::string> out{{ROOT.to_string(), winners(doc, ROOT)}};
+  for (const ObjId& id : made.ids) {
+    if (doc.object_type(id)) out[id.to_string()] = winners(doc, id);
+  }
+  return out;
+}
+
+// The objects written since `since` name every object held in the document whose winning
+// values read otherwise than `before`: each is one of them, or holds one. Each of them is
+// stamped past `since`.
+void expect_writes_named(const Document& doc, const Made& made,
+                         const std::map<std::string, std::string>& before, std::uint64_t since,
+                         const char* where) {
+  const std::optional<std::vector<ObjId>> written = doc.objects_written_since(since);
+  ASSERT_TRUE(written.has_value()) << where;
+  std::set<std::string> named;
+  for (const ObjId& w : *written) {
+    EXPECT_GT(doc.change_stamp(w), since) << where << ": " << w.to_string();
+    for (std::optional<ObjId> at = w; at; at = doc.holder(*at)) named.insert(at->to_string());
+  }
+  std::vector<ObjId> all{ROOT};
+  all.insert(all.end(), made.ids.begin(), made.ids.end());
+  for (const ObjId& id : all) {
+    if (!doc.object_type(id) || (!id.is_root() && !doc.holder(id))) continue;
+    auto was = before.find(id.to_string());
+    if (was != before.end() && was->second == winners(doc, id)) continue;
+    EXPECT_TRUE(named.contains(id.to_string())) << where << ": " << id.to_string();
+  }
+}
+
 class ChangeTracking : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(ChangeTracking, KeptStateFollowsWritesMergesAndLoads) {
@@ -227,6 +282,7 @@ TEST_P(ChangeTracking, KeptStateFollowsWritesMergesAndLoads) {
     Document& doc = ed.pick(2) ? a : b;
     Document& other = &doc == &a ? b : a;
     auto before = dumps(doc, made);
+    auto seen = winners_of(doc, made);
     std::uint64_t since = doc.change_stamp();
     const char* where = "local writes";
     switch (ed.pick(8)) {
@@ -243,6 +299,7 @@ TEST_P(ChangeTracking, KeptStateFollowsWritesMergesAndLoads) {
         doc = std::move(*loaded);
         since = doc.change_stamp();
         before = dumps(doc, made);
+        seen = winners_of(doc, made);
         for (int e = 0; e < 3; ++e) ed.edit(doc);
         break;
       }
@@ -251,6 +308,7 @@ TEST_P(ChangeTracking, KeptStateFollowsWritesMergesAndLoads) {
         if (ed.pick(2)) doc.commit();
     }
     expect_changes_stamped(doc, made, before, since, where);
+    expect_writes_named(doc, made, seen, since, where);
     if (step % 10 == 9 || step > 110) {
       expect_kept_state_matches_reads(doc, made, where);
     }
@@ -297,6 +355,62 @@ TEST(ChangeStamps, AChangeStampsItsObjectAndEveryHolderButNoSibling) {
   EXPECT_GT(b.change_stamp(list), since);
   EXPECT_LE(b.change_stamp(second), since);
   EXPECT_EQ(b.change_stamp(ObjId{999, actor(1)}), 0u);
+}
+
+// The writes are remembered back to some sixteen thousand of them: asked about a stamp before
+// those, the document says it cannot tell, and a load forgets what came before it.
+TEST(WrittenObjects, OldStampsAndLoadsAreNotKnown) {
+  Document doc(actor(1));
+  const ObjId list = *doc.put_object(ROOT, "list", ObjType::List);
+  const std::uint64_t start = doc.change_stamp();
+  ObjId last;
+  for (int i = 0; i < 40000; ++i) {
+    last = *doc.insert_object(list, doc.length(list), ObjType::Map);
+    ASSERT_TRUE(doc.put(last, "n", std::int64_t{i}));
+    (void)doc.change_stamp();  // each write is its own stamp
+  }
+  EXPECT_FALSE(doc.objects_written_since(start).has_value());
+  const std::uint64_t recent = doc.change_stamp();
+  ASSERT_TRUE(doc.put(last, "n", std::int64_t{-1}));
+  EXPECT_EQ(doc.objects_written_since(recent), (std::vector<ObjId>{last}));
+
+  auto loaded = Document::load(doc.save());
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(loaded->objects_written_since(0).has_value());
+  const std::uint64_t after_load = loaded->change_stamp();
+  EXPECT_EQ(loaded->objects_written_since(after_load), std::vector<ObjId>{});
+}
+
+// A visit of a stretch of a list or a text gives what the whole visit gives for those indexes.
+TEST(ElementVisits, AStretchVisitsWhatTheWholeVisitGivesThere) {
+  Document doc(actor(1));
+  const ObjId list = *doc.put_object(ROOT, "list", ObjType::List);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(doc.insert(list, doc.length(list), std::int64_t{i}));
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(doc.remove(list, static_cast<std::size_t>(i * 3)));
+  const ObjId text = *doc.put_object(ROOT, "text", ObjType::Text);
+  ASSERT_TRUE(doc.splice_text(text, 0, 0, "h\u00e9llo w\u00f6rld, a longer text of one run"));
+  for (const ObjId& seq : {list, text}) {
+    // Each element by its index, its value and its id.
+    const auto seen = [](std::size_t i, const ValueView& v) {
+      const ScalarValue* s = v.scalar();
+      return std::tuple(i, s ? std::optional<ScalarValue>(*s) : std::nullopt, v.id().to_string());
+    };
+    std::vector<decltype(seen(0, std::declval<ValueView>()))> whole;
+    doc.for_each_element(seq,
+                         [&](std::size_t i, const ValueView& v) { whole.push_back(seen(i, v)); });
+    for (std::size_t first : {0u, 1u, 7u, 63u, 64u, 65u, 200u, 259u, 300u}) {
+      for (std::size_t count : {0u, 1u, 5u, 100u}) {
+        decltype(whole) part;
+        doc.for_each_element_in(seq, first, count, [&](std::size_t i, const ValueView& v) {
+          part.push_back(seen(i, v));
+        });
+        const std::size_t from = std::min(first, whole.size());
+        const std::size_t to = std::min(first + count, whole.size());
+        EXPECT_EQ(part, decltype(part)(whole.begin() + from, whole.begin() + to))
+            << seq.to_string() << " from " << first << " count " << count;
+      }
+    }
+  }
 }
 
 }  // namespace

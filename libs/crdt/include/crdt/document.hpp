@@ -125,6 +125,13 @@ class ValueView {
   const ScalarValue* scalar() const;
   // What get returns beside the value: the object's own id for an object, else the op's id.
   ObjId id() const;
+  // A small number naming the object within this document for as long as the document lives
+  // (objects are never freed); none for a scalar. Readers that remember many objects keep it
+  // instead of the id.
+  std::optional<std::uint32_t> object_number() const {
+    if (!is_object_) return std::nullopt;
+    return object_;
+  }
   // A copy, as get returns it.
   Value value() const;
 
@@ -203,6 +210,13 @@ class Document {
                         ReadAhead ahead = ReadAhead::None) const {
     visit_elements(object_of(seq), element_visitor(visit), ahead);
   }
+  // The visit of for_each_element over the elements [first, first + count) only (fewer at the
+  // end); it finds `first` without visiting what comes before.
+  template <class Visit>
+  void for_each_element_in(const ObjId& seq, std::size_t first, std::size_t count,
+                           Visit&& visit) const {
+    visit_elements_in(find(seq), first, count, element_visitor(visit));
+  }
   std::optional<std::string> text(const ValueView& text) const;
   // The same text assigned into `out`, whose storage is reused; false (and `out` untouched)
   // when the view is not a text.
@@ -227,6 +241,14 @@ class Document {
   // element it was made at; none for the root, a missing object or one overwritten, deleted
   // or outvoted by a concurrent value.
   std::optional<ObjId> holder(const ObjId& obj) const;
+  // The objects written since stamp `since` (a local write, a merged op or a load into the
+  // object itself, not into what it holds), each once, in no particular order: with holder(),
+  // what a reader that kept `since` has to read again, without a walk. None when the document
+  // cannot tell: `since` lies before the writes it remembers (the last sixteen thousand or so)
+  // or before a load.
+  std::optional<std::vector<ObjId>> objects_written_since(std::uint64_t since) const;
+  // The object's number (ValueView::object_number); none for a missing object.
+  std::optional<std::uint32_t> object_number(const ObjId& obj) const;
 
   // ---- Indexed keys: the first call for a key indexes every map once; every write, merge
   // and load keeps the index from then on, so later calls do not walk the document.
@@ -342,6 +364,8 @@ class Document {
   };
   // The object's number, or none (UINT32_MAX).
   std::uint32_t find(const ObjId& obj) const;
+  void visit_elements_in(std::uint32_t o, std::size_t first, std::size_t count,
+                         Visitor<std::size_t> visit) const;
   static std::uint32_t object_of(const ValueView& v) {
     return v.is_object_ ? v.object_ : UINT32_MAX;
   }

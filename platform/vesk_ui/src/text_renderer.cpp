@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace vesk_ui {
 
@@ -85,6 +86,7 @@ std::optional<double> sane_width(std::optional<double> width) {
 
 TextRenderer::TextRenderer(TextRendererOptions options)
     : options_(std::move(options)),
+      revision_(std::hash<std::string>{}(options_.families)),
       font_map_(pango_cairo_font_map_new()),
       context_(pango_font_map_create_context(font_map_.get())),
       cache_(options_.cache_entries, options_.cache_bytes) {
@@ -114,11 +116,8 @@ PangoLayoutPtr TextRenderer::new_layout(double size, int weight, std::optional<d
   return layout;
 }
 
-std::shared_ptr<const TextLayout> TextRenderer::shape(std::string_view text, double size,
-                                                      int weight,
-                                                      std::optional<double> wrap_width) {
-  size = sane_size(size);
-  wrap_width = sane_width(wrap_width);
+const std::string& TextRenderer::plain_key(std::string_view text, double size, int weight,
+                                           std::optional<double> wrap_width) {
   std::string& key = key_scratch_;
   key.clear();
   key.push_back('p');
@@ -126,16 +125,42 @@ std::shared_ptr<const TextLayout> TextRenderer::shape(std::string_view text, dou
   append_raw(key, weight);
   append_raw(key, wrap_width && *wrap_width > 0 ? *wrap_width : -1.0);
   key.append(text);
+  return key;
+}
+
+std::shared_ptr<const TextLayout> TextRenderer::shape(std::string_view text, double size,
+                                                      int weight,
+                                                      std::optional<double> wrap_width) {
+  size = sane_size(size);
+  wrap_width = sane_width(wrap_width);
+  const std::string& key = plain_key(text, size, weight, wrap_width);
   if (auto hit = cache_.find(key)) return hit;
   if (text.size() >= TextLayout::kShapedInRunsFrom && wrap_width) {
     return shape_long(text, size, weight, *wrap_width, key);
   }
-
-  PangoLayoutPtr layout = new_layout(size, weight, wrap_width);
-  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-  auto shaped = std::make_shared<const TextLayout>(std::move(layout), std::string(text));
+  auto shaped = shape_afresh(text, size, weight, wrap_width);
   cache_.insert(key, shaped);
   return shaped;
+}
+
+std::shared_ptr<const TextLayout> TextRenderer::shape_afresh(std::string_view text, double size,
+                                                             int weight,
+                                                             std::optional<double> wrap_width) {
+  if (text.size() >= TextLayout::kShapedInRunsFrom && wrap_width) {
+    PangoLayoutPtr settings = new_layout(size, weight, wrap_width);
+    return TextLayout::relayout(nullptr, settings.get(), std::string(text));
+  }
+  PangoLayoutPtr layout = new_layout(size, weight, wrap_width);
+  pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+  return std::make_shared<const TextLayout>(std::move(layout), std::string(text));
+}
+
+double TextRenderer::height_of(std::string_view text, double size, int weight,
+                               std::optional<double> wrap_width) {
+  size = sane_size(size);
+  wrap_width = sane_width(wrap_width);
+  if (auto hit = cache_.find(plain_key(text, size, weight, wrap_width))) return hit->height();
+  return shape_afresh(text, size, weight, wrap_width)->height();
 }
 
 std::shared_ptr<const TextLayout> TextRenderer::shape_long(std::string_view text, double size,
@@ -178,9 +203,8 @@ double TextRenderer::line_height(double size, int weight) {
   return shape("Ag", size, weight)->height();
 }
 
-std::shared_ptr<const RichTextLayout> TextRenderer::shape_rich(const std::vector<RichSpan>& spans,
-                                                               double size,
-                                                               std::optional<double> width) {
+const std::string& TextRenderer::rich_key(const std::vector<RichSpan>& spans, double size,
+                                          std::optional<double> width) {
   std::string& key = key_scratch_;
   key.clear();
   key.push_back('r');
@@ -193,8 +217,27 @@ std::shared_ptr<const RichTextLayout> TextRenderer::shape_rich(const std::vector
     append_color(key, span.background);
     append_raw(key, span.weight ? *span.weight : -1);
   }
-  if (auto hit = cache_.find(key)) return hit;
+  return key;
+}
 
+std::shared_ptr<const RichTextLayout> TextRenderer::shape_rich(const std::vector<RichSpan>& spans,
+                                                               double size,
+                                                               std::optional<double> width) {
+  const std::string& key = rich_key(spans, size, width);
+  if (auto hit = cache_.find(key)) return hit;
+  auto shaped = shape_rich_afresh(spans, size, width);
+  cache_.insert(key, shaped);
+  return shaped;
+}
+
+double TextRenderer::rich_height_of(const std::vector<RichSpan>& spans, double size,
+                                    std::optional<double> width) {
+  if (auto hit = cache_.find(rich_key(spans, size, width))) return hit->height();
+  return shape_rich_afresh(spans, size, width)->height();
+}
+
+std::shared_ptr<const RichTextLayout> TextRenderer::shape_rich_afresh(
+    const std::vector<RichSpan>& spans, double size, std::optional<double> width) {
   PangoLayoutPtr layout = new_layout(size, 0, width);
   std::string text;
   PangoAttrList* attrs = pango_attr_list_new();
@@ -214,9 +257,7 @@ std::shared_ptr<const RichTextLayout> TextRenderer::shape_rich(const std::vector
   pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
   pango_layout_set_attributes(layout.get(), attrs);
   pango_attr_list_unref(attrs);
-  auto shaped = std::make_shared<const RichTextLayout>(std::move(layout), std::move(text));
-  cache_.insert(key, shaped);
-  return shaped;
+  return std::make_shared<const RichTextLayout>(std::move(layout), std::move(text));
 }
 
 void TextRenderer::draw(Scene& scene, const Affine& t, const TextLayout& layout, Point top_left,

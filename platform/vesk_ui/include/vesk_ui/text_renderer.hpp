@@ -35,10 +35,11 @@ struct RichSpan {
 struct TextRendererOptions {
   // Font families in order of preference; colour emoji come through fontconfig's fallback.
   std::string families = "Inter, DejaVu Sans";
-  // Room for every row of a long conversation (each row shapes a few texts per frame): a
-  // cache smaller than that misses on every row and reshapes the whole list each frame.
-  std::size_t cache_entries = 32768;
-  std::size_t cache_bytes = 64u << 20;
+  // Room for what a frame shows and some more: lists measure what they do not show through
+  // height_of and rich_height_of, which keep nothing, so a long list does not cycle its rows
+  // through the cache.
+  std::size_t cache_entries = 4096;
+  std::size_t cache_bytes = 16u << 20;
 };
 
 // Text through Pango at absolute pixel sizes. Weights: 0 regular, 1 medium, 2 semibold,
@@ -64,6 +65,17 @@ class TextRenderer {
   std::shared_ptr<const RichTextLayout> shape_rich(const std::vector<RichSpan>& spans, double size,
                                                    std::optional<double> width);
 
+  // The height shape() and shape_rich() would give, for text that is not about to be drawn:
+  // taken from the cache when the text is there, else shaped and let go without entering it.
+  double height_of(std::string_view text, double size, int weight = 0,
+                   std::optional<double> wrap_width = std::nullopt);
+  double rich_height_of(const std::vector<RichSpan>& spans, double size,
+                        std::optional<double> width);
+
+  // Names what the measurements depend on besides the text (the fonts and how they are set):
+  // measurements taken under one revision hold under it.
+  std::uint64_t revision() const { return revision_; }
+
   // Paints a layout with its top-left corner at `top_left` (in the transform's space).
   void draw(Scene& scene, const Affine& t, const TextLayout& layout, Point top_left, Color color);
   void draw_rich(Scene& scene, const Affine& t, const RichTextLayout& layout, Point top_left,
@@ -73,6 +85,16 @@ class TextRenderer {
 
  private:
   PangoLayoutPtr new_layout(double size, int weight, std::optional<double> wrap_width);
+  // The cache keys of shape() and shape_rich(), built in key_scratch_.
+  const std::string& plain_key(std::string_view text, double size, int weight,
+                               std::optional<double> wrap_width);
+  const std::string& rich_key(const std::vector<RichSpan>& spans, double size,
+                              std::optional<double> width);
+  // A layout of `text`, shaped afresh and kept nowhere.
+  std::shared_ptr<const TextLayout> shape_afresh(std::string_view text, double size, int weight,
+                                                 std::optional<double> wrap_width);
+  std::shared_ptr<const RichTextLayout> shape_rich_afresh(const std::vector<RichSpan>& spans,
+                                                          double size, std::optional<double> width);
   // A long wrapped text that missed the cache, whose key is `key`.
   std::shared_ptr<const TextLayout> shape_long(std::string_view text, double size, int weight,
                                                double wrap_width, const std::string& key);
@@ -88,6 +110,7 @@ class TextRenderer {
   static constexpr std::size_t kRecentLongTexts = 8;
 
   TextRendererOptions options_;
+  std::uint64_t revision_ = 0;
   std::unique_ptr<PangoFontMap, GObjectDeleter> font_map_;
   std::unique_ptr<PangoContext, GObjectDeleter> context_;
   detail::LayoutCache cache_;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "screen_cast_request.hpp"
+#include "vesk_ui/sdl_window.hpp"
 
 namespace vesk_ui::capture {
 
@@ -32,18 +33,25 @@ std::string_view describe(CaptureEnd end) {
 
 namespace detail {
 
+// The window looks at the channel only when it draws: an answer or an end wakes it.
 void CaptureMailbox::deliver(std::uint32_t node) {
-  std::lock_guard lock(mutex_);
-  if (!closed_) node_ = node;
+  {
+    std::lock_guard lock(mutex_);
+    if (!closed_) node_ = node;
+  }
+  sdl::wake_window_loop();
 }
 
 void CaptureMailbox::end(CaptureEnd why, std::string detail) {
-  std::lock_guard lock(mutex_);
-  if (node_) {
-    session_ended_ = true;
-  } else if (!closed_) {
-    closed_ = ChannelClosed{why, std::move(detail)};
+  {
+    std::lock_guard lock(mutex_);
+    if (node_) {
+      session_ended_ = true;
+    } else if (!closed_) {
+      closed_ = ChannelClosed{why, std::move(detail)};
+    }
   }
+  sdl::wake_window_loop();
 }
 
 std::variant<NoAnswerYet, ChannelClosed, std::uint32_t> CaptureMailbox::take() {

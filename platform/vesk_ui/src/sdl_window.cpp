@@ -88,22 +88,35 @@ class WindowLoop {
   }
 
   void run() {
-    Clock::time_point last_frame = Clock::now() - settings_.idle_interval;
+    const auto frame_interval =
+        std::chrono::duration_cast<Clock::duration>(settings_.frame_interval);
+    Clock::time_point last_frame = Clock::now() - frame_interval;
     bool frame_due = true;
     while (running_) {
       Clock::time_point now = Clock::now();
-      Clock::time_point next_allowed =
-          last_frame + std::chrono::duration_cast<Clock::duration>(settings_.frame_interval);
+      Clock::time_point next_allowed = last_frame + frame_interval;
       bool wants_frame = frame_due || requests_.any();
-      Clock::time_point wake = wants_frame ? next_allowed : last_frame + settings_.idle_interval;
-      if (!wants_frame && wake_at_) wake = std::min(wake, std::max(*wake_at_, next_allowed));
+      // Without a reason for a frame the loop sleeps until an event or a wake, or until the
+      // time the last frame asked for.
+      std::optional<Clock::time_point> wake;
+      if (wants_frame) {
+        wake = next_allowed;
+      } else if (wake_at_) {
+        wake = std::max(*wake_at_, next_allowed);
+      }
+      if (!wants_frame && settings_.idle_interval) {
+        const Clock::time_point housekeeping = last_frame + *settings_.idle_interval;
+        wake = wake ? std::min(*wake, housekeeping) : housekeeping;
+      }
 
       SDL_Event event;
       bool have = false;
-      if (wake <= now) {
+      if (!wake) {
+        have = SDL_WaitEvent(&event) != 0;
+      } else if (*wake <= now) {
         have = SDL_PollEvent(&event) != 0;
       } else {
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*wake - now).count();
         have = SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(1, wait))) != 0;
       }
       while (have && running_) {
@@ -117,12 +130,14 @@ class WindowLoop {
 
       now = Clock::now();
       wants_frame = frame_due || requests_.any();
-      bool idle_tick = now >= last_frame + settings_.idle_interval;
+      bool housekeeping = settings_.idle_interval && now >= last_frame + *settings_.idle_interval;
       bool woken = wake_at_ && now >= *wake_at_ && now >= next_allowed;
-      if ((wants_frame && now >= next_allowed) || idle_tick || woken) {
+      if ((wants_frame && now >= next_allowed) || housekeeping || woken) {
         last_frame = now;
         frame_due = false;
         frame(now);
+        // The frame may have changed what the other copies are told (a call left or ended).
+        if (intents_.pump(root_, doc_)) frame_due = true;
       }
     }
     persist_now();
@@ -135,6 +150,8 @@ class WindowLoop {
       running_ = false;
       return false;
     }
+    // Another thread left something for the window (wake_window_loop).
+    if (event.type == SDL_USEREVENT) return true;
     ToolkitCtx ctx{clipboard_, Clock::now()};
     // The call surfaces' own windows take their events; the root widget hears of them from
     // them.

@@ -3,6 +3,7 @@
 // reaches it and writes the number of key presses into the document.
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ class ProbeWidget final : public Widget {
     auto layout = text.shape("Probe 42", 24, 2);
     text.draw(scene, p.transform, *layout, kProbeTextAt, theme.text_primary);
     if (animation_frames_left > 0) --animation_frames_left;
+    // As a blinking caret does: the next frame is asked for at a time, not at once.
+    if (timed_frames_left > 0) {
+      --timed_frames_left;
+      ctx.wake_no_later_than(ctx.now + std::chrono::milliseconds(150));
+    }
   }
 
   void draw_with_presence(Scene& scene, const Rect& bounds, TextRenderer& text, const Theme& theme,
@@ -104,6 +110,7 @@ class ProbeWidget final : public Widget {
   std::atomic<double> press_x{-1}, press_y{-1};
   std::atomic<int> animation_frames_left{0};
   std::atomic<bool> redraw_requested{false};
+  std::atomic<int> timed_frames_left{0};
   std::size_t first_sync_keys = 0;
   std::atomic<double> drawn_width{0}, drawn_height{0};
   Rect drawn_bounds;  // read only once the window has closed

@@ -160,24 +160,56 @@ TEST_F(SdlWindowTest, WaitsWhenIdleAndRunsFramesWhileTheWidgetAnimates) {
     int before = widget.draws;
     std::this_thread::sleep_for(1500ms);
     idle_frames = widget.draws - before;
-    // The next frame sees the request and keeps frames coming until it is used up.
+    // The next frame sees the request and keeps frames coming until it is used up. An idle
+    // loop draws nothing until woken, as a widget's background work wakes it.
     widget.animation_frames_left = 40;
     int start = widget.draws;
+    wake_window_loop();
     if (!wait_until([&] { return widget.draws >= start + 40; }, 20s))
       return "only " + std::to_string(widget.draws - start) + " frames while animating";
     // Then a single redraw request gives (at least) one more frame.
     std::this_thread::sleep_for(100ms);
     int settled = widget.draws;
     widget.redraw_requested = true;
+    wake_window_loop();
     if (!wait_until([&] { return widget.draws > settled; }, 20s))
       return std::string("a redraw request gave no frame");
     return std::string();
   });
   ASSERT_EQ(failure, "");
-  // Idle, the loop only wakes for its slow housekeeping frame (3 in 1.5 s): far from the 90 a
-  // loop running at display rate would draw. The margin absorbs frames a loaded machine delays.
+  // Idle, the loop draws nothing: far from the 90 frames a loop running at display rate would
+  // draw in 1.5 s. The margin absorbs frames a loaded machine delays.
   EXPECT_LE(idle_frames, 15);
   EXPECT_EQ(run.persists, 0u);
+}
+
+TEST_F(SdlWindowTest, AnIdleWindowDrawsNothingBetweenTheTimesItsFramesAskFor) {
+  ProbeWidget widget;
+  crdt::Document doc;
+  WindowRun run;
+  int idle_frames = -1, timed_frames = -1, after_frames = -1;
+  std::string failure = run_driven(widget, doc, nullptr, run, [&](Window, XClient&) -> std::string {
+    std::this_thread::sleep_for(300ms);  // the first frames after mapping pass
+    const int before = widget.draws;
+    std::this_thread::sleep_for(1500ms);
+    idle_frames = widget.draws - before;
+    // Woken once, the widget then asks for three frames at its own times, and no more.
+    widget.timed_frames_left = 3;
+    const int start = widget.draws;
+    wake_window_loop();
+    if (!wait_until([&] { return widget.draws >= start + 4; }, 10s)) {
+      return "only " + std::to_string(widget.draws - start) + " frames after the wake";
+    }
+    timed_frames = widget.draws - start;
+    const int settled = widget.draws;
+    std::this_thread::sleep_for(1000ms);
+    after_frames = widget.draws - settled;
+    return std::string();
+  });
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(idle_frames, 0);
+  EXPECT_EQ(timed_frames, 4);
+  EXPECT_EQ(after_frames, 0);
 }
 
 TEST_F(SdlWindowTest, WorkLeftByAnotherThreadWakesTheIdleLoopAndIsDrawnAtOnce) {

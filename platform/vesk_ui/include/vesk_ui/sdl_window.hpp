@@ -32,9 +32,12 @@ struct WindowSettings {
   Theme theme = Theme::dark();
   // Frames are at least this far apart (displays without vsync, pointer floods).
   std::chrono::microseconds frame_interval{16667};
-  // With nothing asked for, a frame still runs this often, so that results of background work
-  // reach `sync`.
-  std::chrono::milliseconds idle_interval{500};
+  // With nothing asked for, no frame runs: a frame comes for an event, a wake from another
+  // thread (wake_window_loop), a widget animating or asking for a redraw, or the time the last
+  // frame asked to be woken at. Background work that leaves results for `sync` wakes the loop,
+  // or makes its widget ask for frames while it waits. A program that still wants a slow
+  // housekeeping frame sets this.
+  std::optional<std::chrono::milliseconds> idle_interval;
   // Runs on the loop's thread after each turn's events, between frames: work that other
   // threads left for the document (see wake_window_loop). True when it changed the document,
   // which calls for a frame.
@@ -44,8 +47,8 @@ struct WindowSettings {
   const vesk_actions::ActionRegistry* action_registry = nullptr;
 };
 
-// Wakes the window's loop from any thread, so that `between_frames` runs soon. Does nothing
-// while no window is open.
+// Wakes the window's loop from any thread: `between_frames` runs and a frame follows soon. Does
+// nothing while no window is open.
 void wake_window_loop();
 
 // What one run of the window did.

@@ -76,7 +76,7 @@ BENCHMARK(BM_DemoDocumentFrameEmojiPickerOpen)
 void BM_TenThousandMessagesFrame(benchmark::State& state) {
   Window window;
   add_messages(window.frame.document(), 10'000);
-  window.run_frame();  // the first frame shapes every row once
+  window.run_frame();  // the first frame shapes the rows it shows
   for (auto _ : state) window.run_frame();
 }
 BENCHMARK(BM_TenThousandMessagesFrame)
@@ -121,14 +121,15 @@ BENCHMARK(BM_TenThousandMessagesDraw)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// The long conversation through a frame cycle whose text renderer keeps as many shaped texts as
-// the conversation has rows: what the frame costs once the rows are not shaped anew each frame.
+// The long conversation through a frame cycle whose text renderer keeps eight times as many
+// shaped texts as the default one, room for every row of the conversation: whether a cache that
+// big buys a frame anything once only the rows shown are shaped.
 void BM_TenThousandMessagesFrameLargeTextCache(benchmark::State& state) {
   Window window;  // seeds the demo content into its document
   add_messages(window.frame.document(), 10'000);
   vesk_ui::TextRendererOptions options;
-  options.cache_entries = 32768;
-  options.cache_bytes = 64u << 20;
+  options.cache_entries = 8 * vesk_ui::TextRendererOptions{}.cache_entries;
+  options.cache_bytes = 8 * vesk_ui::TextRendererOptions{}.cache_bytes;
   vesk_ui::TextRenderer text(options);
   vesk_ui::Scene scene(1280, 800);
   vesk_ui::FrameCycle cycle;

@@ -128,7 +128,9 @@ BENCHMARK(BM_WindowFirstFrameAfterOpening)
     ->ReportAggregatesOnly();
 
 // Enter in the composer holding a typed text: the send command as the window runs it, up to the
-// view that shows the message. The text is typed, and a frame runs, outside the timing.
+// view that shows the message. The text is typed, and a frame runs, outside the timing. The
+// first send after loading also indexes the document's message ids (BM_WorkspaceFirstSend in
+// workspace_bench): it is made before the timing.
 void BM_WindowSend(benchmark::State& state) {
   const bool spread = spread_of(state);
   Window window(static_cast<int>(state.range(0)), spread, window_scale::kFirstConversation);
@@ -136,6 +138,14 @@ void BM_WindowSend(benchmark::State& state) {
   const std::size_t before =
       chat::doc::top_level_message_count(doc, window_scale::kFirstConversation);
   std::size_t sent = 0;
+  const auto send = [&] {
+    window.event(vesk_ui::TextEvent{"a new message " + std::to_string(sent)});
+    window.event(vesk_ui::KeyEvent{vesk_ui::NamedKey::Enter, vesk_ui::ElementState::Pressed});
+    window.event(vesk_ui::KeyEvent{vesk_ui::NamedKey::Enter, vesk_ui::ElementState::Released});
+    ++sent;
+    window.frame.sync(*window.app);
+  };
+  send();
   for (auto _ : state) {
     state.PauseTiming();
     window.event(vesk_ui::TextEvent{"a new message " + std::to_string(sent)});
@@ -147,14 +157,13 @@ void BM_WindowSend(benchmark::State& state) {
     window.frame.sync(*window.app);
     state.ResumeTiming();
   }
-  check(chat::doc::top_level_message_count(doc, window_scale::kFirstConversation) ==
-            before + sent,
+  check(chat::doc::top_level_message_count(doc, window_scale::kFirstConversation) == before + sent,
         "a send did not reach the document");
 }
 BENCHMARK(BM_WindowSend)
     ->Apply(sizes)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(10)
+    ->Iterations(30)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
 

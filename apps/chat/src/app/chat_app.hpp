@@ -24,11 +24,13 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_view_records.hpp"
+#include "app/draw/list_rows.hpp"
 #include "app/identity.hpp"
 #include "app/input/hit_target.hpp"
 #include "app/input_state.hpp"
 #include "app/pane_animation.hpp"
 #include "app/panes/context_menu_state.hpp"
+#include "app/view_sources.hpp"
 #include "audio/gst_runtime.hpp"
 #include "audio/pipeline_descriptions.hpp"
 #include "doc/records.hpp"
@@ -105,6 +107,10 @@ class ChatApp final : public vesk_ui::Widget {
 
   // View and selection.
   ChatView view;
+  // What the view was read from, so that a refresh reads again only what changed.
+  ViewSources view_sources;
+  // The message list's rows and their heights, kept from frame to frame.
+  ListRows list_rows;
   std::optional<std::string> open_thread;
   std::optional<std::string> revealed_message;
   std::optional<std::string> editing_message;

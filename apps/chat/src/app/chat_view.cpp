@@ -1,15 +1,9 @@
 #include "app/chat_view.hpp"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "actions/text_trim.hpp"
-#include "app/draft_keys.hpp"
-#include "app/focus.hpp"
-#include "doc/message_readers.hpp"
-#include "doc/people.hpp"
-#include "doc/readers.hpp"
 
 namespace chat::app {
 namespace {
@@ -25,166 +19,6 @@ std::string_view last_chars(std::string_view text, std::size_t count) {
   return text.substr(at);
 }
 
-void choose_current_conversation(ChatApp& app) {
-  ChatView& view = app.view;
-  const doc::Channel* current = find_channel(app, view.current_conversation);
-  if (current && current->workspace == view.current_workspace) return;
-  for (const doc::Channel* c : sorted_channels(app)) {
-    if (c->kind == doc::ChannelKind::Text) {
-      view.current_conversation = c->id;
-      return;
-    }
-  }
-}
-
-void repair_selected_workspace(ChatView& view) {
-  const auto named = [&](const std::string& id) {
-    return std::find_if(view.workspaces.begin(), view.workspaces.end(),
-                        [&](const doc::Workspace& w) { return w.id == id; });
-  };
-  if (view.workspaces.empty() || named(view.selected_workspace) != view.workspaces.end()) return;
-  auto current = named(view.current_workspace);
-  view.selected_workspace =
-      current != view.workspaces.end() ? current->id : view.workspaces.front().id;
-}
-
-void load_messages_of_every_conversation(ChatView& view, const crdt::Document& doc) {
-  // Records are assigned over last frame's, whose strings and lists keep their storage: a
-  // long conversation is not freed and allocated again on every frame.
-  std::vector<doc::ChatMessage>& all = view.all_messages;
-  std::size_t filled = 0;
-  const auto append = [&](auto&& message) {
-    if (filled < all.size()) {
-      all[filled] = std::forward<decltype(message)>(message);
-    } else {
-      all.push_back(std::forward<decltype(message)>(message));
-    }
-    ++filled;
-  };
-  for (const doc::Channel& c : view.conversations) {
-    if (c.id == view.current_conversation) {
-      // Read a moment ago from the same document: the same list.
-      for (const doc::ChatMessage& m : view.messages) append(m);
-    } else {
-      for (doc::ChatMessage& m : doc::load_messages(doc, c.id)) append(std::move(m));
-    }
-  }
-  all.resize(filled);
-}
-
-void collect_workspace_people(ChatApp& app) {
-  ChatView& view = app.view;
-  std::set<std::string, std::less<>> ids;
-  ids.insert(app.local_person.id);
-  ids.insert(app.self_aliases.begin(), app.self_aliases.end());
-  // all_messages holds every conversation's messages as just read; the current workspace's
-  // are picked from it rather than read a second time.
-  std::set<std::string_view> workspace_conversations;
-  for (const doc::Channel& c : view.conversations) {
-    if (in_current_workspace(app, c)) workspace_conversations.insert(c.id);
-  }
-  // Messages come one conversation after the other and authors in runs: each run is looked
-  // up once.
-  const std::string* last_channel = nullptr;
-  const std::string* last_author = nullptr;
-  bool in_workspace = false;
-  for (const doc::ChatMessage& m : view.all_messages) {
-    if (!last_channel || *last_channel != m.channel) {
-      last_channel = &m.channel;
-      in_workspace = workspace_conversations.contains(m.channel);
-      last_author = nullptr;
-    }
-    if (!in_workspace) continue;
-    if (!last_author || *last_author != m.author) ids.insert(m.author);
-    last_author = &m.author;
-    for (const doc::Reaction& r : m.reactions) ids.insert(r.users.begin(), r.users.end());
-  }
-  for (const auto& [conversation, participants] : app.call_participants) {
-    for (const doc::CallParticipant& p : participants) ids.insert(p.user);
-  }
-  view.workspace_people.clear();
-  bool has_local = false;
-  for (const doc::Person& p : view.people) {
-    if (!ids.contains(p.id)) continue;
-    has_local = has_local || is_local_user(app, p.id);
-    view.workspace_people.push_back(p);
-  }
-  if (!has_local) {
-    const LocalPerson& me = app.local_person;
-    view.workspace_people.push_back(doc::Person{me.id, me.name, me.initials,
-                                                static_cast<std::int64_t>(me.color_idx), false,
-                                                doc::PresenceStatus::Online});
-  }
-  std::stable_sort(view.workspace_people.begin(), view.workspace_people.end(),
-                   [](const doc::Person& a, const doc::Person& b) {
-                     if (a.name != b.name) return a.name < b.name;
-                     return a.id < b.id;
-                   });
-}
-
-// A stored draft moves into its composer only when it changed under it: another conversation or
-// thread, a sent message, another window or a peer. What the user types is stored as it is
-// typed, so it is not written back into the composer it came from.
-void take_stored_draft(vesk_ui::TextInput& composer, const std::string& stored) {
-  if (composer.text() != stored) composer.set_text(stored);
-}
-
-void sync_drafts(ChatApp& app, const crdt::Document& doc) {
-  ChatView& view = app.view;
-  view.composer_draft = doc::draft_text(doc, view.current_conversation);
-  take_stored_draft(app.composer, view.composer_draft);
-  const doc::Channel* current = find_channel(app, view.current_conversation);
-  app.composer.set_placeholder("Message #" + (current ? current->name : std::string()));
-  app.composer.set_local_author(app.local_person.id);
-
-  const std::optional<std::string> thread_key = thread_draft_key(app);
-  view.thread_draft = thread_key ? doc::draft_text(doc, *thread_key) : std::string();
-  take_stored_draft(app.thread_composer, view.thread_draft);
-  app.thread_composer.set_placeholder("Reply…");
-  app.thread_composer.set_local_author(app.local_person.id);
-
-  if (app.pending_composer_text) {
-    std::string text = std::move(*app.pending_composer_text);
-    app.pending_composer_text.reset();
-    app.composer.set_text_with_cursor(text, text.size());
-    view.composer_draft = std::move(text);
-  }
-}
-
-// The lists of the view, read from the document, and the current ids repaired.
-void read_view(ChatApp& app, const crdt::Document& doc) {
-  ChatView& view = app.view;
-  view.workspaces = doc::list_workspaces(doc);
-  view.conversations = doc::list_channels(doc);
-  view.categories = doc::list_categories(doc);
-  repair_selected_workspace(view);
-  choose_current_conversation(app);
-  for (doc::Channel& c : view.conversations) {
-    c.unread =
-        c.id == view.current_conversation ? 0 : doc::unread_count(doc, c.id, app.local_person.id);
-  }
-  doc::load_messages_into(doc, view.current_conversation, view.messages);
-  load_messages_of_every_conversation(view, doc);
-  view.people = doc::list_people(doc);
-
-  app.call_participants.clear();
-  for (const doc::Channel& c : view.conversations) {
-    if (!is_voice_conversation(app, c)) continue;
-    std::vector<doc::CallParticipant> participants = doc::list_call_participants(doc, c.id);
-    if (!participants.empty()) app.call_participants[c.id] = std::move(participants);
-  }
-  collect_workspace_people(app);
-}
-
-}  // namespace
-
-void refresh_view(ChatApp& app, const crdt::Document& doc) {
-  read_view(app, doc);
-  sync_drafts(app, doc);
-  sync_input_states(app);
-}
-
-namespace {
 template <typename Records>
 auto* first_with_id(const Records& records, std::string_view id) {
   auto it = std::find_if(records.begin(), records.end(),
@@ -200,7 +34,13 @@ const doc::Channel* find_channel(const ChatApp& app, std::string_view id) {
   return first_with_id(app.view.conversations, id);
 }
 const doc::ChatMessage* find_message(const ChatApp& app, std::string_view id) {
-  return first_with_id(app.view.messages, id);
+  const std::vector<doc::ChatMessage>& messages = app.view.messages;
+  // The refresh keeps an index of the list it left; a list changed by anyone else is searched.
+  if (!messages.empty() && app.view_sources.open_sources(messages)) {
+    const std::optional<std::size_t> at = app.view_sources.open_ids.find(messages, id);
+    return at ? &messages[*at] : nullptr;
+  }
+  return first_with_id(messages, id);
 }
 const doc::Category* find_category(const ChatApp& app, std::string_view id) {
   return first_with_id(app.view.categories, id);

@@ -16,10 +16,12 @@
 namespace chat::app {
 
 // The one door to a fresh view: every rebuild of ChatView goes through here, from sync once a
-// frame and from every command that changed the document or the selection. Reads every
-// workspace, conversation, category and person, the current conversation's messages and those of
-// every conversation, fixes up ids that name nothing any more, moves changed drafts into the
-// composers and applies the mode's keyboard focus.
+// frame and from every command that changed the document or the selection. Brings the view to
+// the document as it is now: workspaces, conversations, categories, people, every conversation's
+// messages, unread counts and call participants are read again where what they come from changed
+// since the last refresh (everything the first time, or for another document), ids that name
+// nothing any more are fixed up, changed drafts move into the composers and the mode's keyboard
+// focus is applied. With nothing changed it reads only the drafts.
 void refresh_view(ChatApp& app, const crdt::Document& doc);
 
 // First match by exact id, or null.

@@ -162,6 +162,8 @@ std::optional<Attachment> read_attachment(const crdt::Document& doc, const crdt:
   return std::nullopt;
 }
 
+}  // namespace
+
 // Fills a default record in place (a new one, or one emptied by clear()), so that a
 // conversation's worth of records is neither moved once more nor allocated again.
 void decode_message_into(const crdt::Document& doc, const crdt::ValueView& message,
@@ -229,8 +231,6 @@ void decode_message_into(const crdt::Document& doc, const crdt::ValueView& messa
   if (attachment) m.attachment = read_attachment(doc, *attachment);
   if (has_work) m.work = message_agent_work(doc, message.id());
 }
-
-}  // namespace
 
 ChatMessage decode_message(const crdt::Document& doc, const crdt::ValueView& message,
                            std::string_view channel) {

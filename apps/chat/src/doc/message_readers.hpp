@@ -20,6 +20,9 @@ void load_messages_into(const crdt::Document& doc, std::string_view channel,
 // The message record of one map, as met in its message list.
 ChatMessage decode_message(const crdt::Document& doc, const crdt::ValueView& message,
                            std::string_view channel);
+// The same into a default record (a new one, or one emptied by clear()), keeping its storage.
+void decode_message_into(const crdt::Document& doc, const crdt::ValueView& message,
+                         std::string_view channel, ChatMessage& out);
 
 // What changed since a stamp the caller read with crdt::Document::change_stamp(): a reader keeps
 // the stamp it built from and reads again only what these name.

@@ -49,48 +49,102 @@ ListGeometry list_geometry(const ChatApp& app, double composer_top, double scale
   return g;
 }
 
+namespace {
+
+// Rows from the newest up, measured where they were estimated, until those measured reach
+// `needed` above the content's bottom, or through row `through`. Returns how much the content
+// height changed by measurements taking the place of estimates.
+double measure_from_newest(ListRows& rows, const RowMeasure& m, double content_bottom,
+                           double needed, std::optional<std::size_t> through) {
+  const vesk_ui::Rect& area = m.geometry.area;
+  double change = 0;
+  double below = 0;  // the rows under row k
+  std::size_t k = rows.size();
+  while (k > 0 && (below < needed || (through && k > *through))) {
+    --k;
+    if (!rows[k].measured) {
+      // A row that will be shown keeps its shaped text for drawing.
+      const double row_bottom = content_bottom - below;
+      const bool shown = row_bottom > area.y0 && row_bottom - rows[k].height < area.y1;
+      change += rows.measure(m, k, shown);
+    }
+    below += rows[k].height;
+  }
+  rows.measured_down_from(k);
+  return change;
+}
+
+}  // namespace
+
 MessageListLayout layout_message_list(ChatApp& app, vesk_ui::TextRenderer& text,
                                       const vesk_ui::Theme& theme, const ListGeometry& geometry) {
   MessageListLayout list;
   list.geometry = geometry;
-  const std::vector<doc::ChatMessage>& messages = app.view.messages;
-  const ReplyIndex replies = index_replies(messages);
-  const RowMetrics metrics = row_metrics(text, theme);
-  list.rows.reserve(messages.size());
-  double content = 36;
-  std::optional<double> revealed_center;  // within the content
-  for (const MessageGroup& group : group_messages(messages)) {
-    bool first = true;
-    for (std::size_t index : group.indices) {
-      if (index >= messages.size()) continue;
-      MeasuredRow row =
-          measure_message_row(app, text, theme, geometry, metrics, replies, index, first);
-      first = false;
-      if (app.reveal_pending && app.revealed_message && row.row.id == *app.revealed_message &&
-          !revealed_center) {
-        revealed_center = content + row.height / 2;
-      }
-      content += row.height;
-      list.rows.push_back(std::move(row));
-    }
-  }
-  list.content_height = content;
+  ListRows& rows = app.list_rows;
+  const RowMeasure m{app, text, theme, geometry};
+  rows.update(m);
+  list.rows = ListRowsView(app, rows);
+  double content = rows.content_height();
 
   const double top = geometry.area.y0, bottom = geometry.area.y1;
-  const double base = content > bottom - top ? bottom - content : top;
+  // Reading older messages, what is in view stays in place as the content grows or shrinks.
   if (!app.follow_latest && !app.reveal_pending && app.list_height > 0) {
     app.scroll_offset += content - app.list_height;
   }
+  // Rows are placed from the newest up: every row from the newest to the top of the list
+  // (or to a message being revealed) is measured, the older ones may still be estimates.
+  std::optional<std::size_t> revealed;
+  if (app.reveal_pending && app.revealed_message) {
+    revealed = rows.row_of(app.view.messages, *app.revealed_message);
+  }
+  content += measure_from_newest(rows, m, bottom + std::max(app.scroll_offset, 0.0),
+                                 std::max(app.scroll_offset, 0.0) + (bottom - top), revealed);
+  const double base = content > bottom - top ? bottom - content : top;
   if (app.reveal_pending) {
-    // The row's offset within the content already counts the 36 above the first row.
-    if (revealed_center) app.scroll_offset = (top + bottom) / 2 - base - *revealed_center;
+    if (revealed) {
+      double from_revealed = 0;  // the revealed row and those under it
+      for (std::size_t r = *revealed; r < rows.size(); ++r) from_revealed += rows[r].height;
+      // Its centre within the content, which counts the 36 above the first row.
+      const double centre = content - from_revealed + rows[*revealed].height / 2;
+      app.scroll_offset = (top + bottom) / 2 - base - centre;
+      // Centred, the list may show rows above those measured.
+      content +=
+          measure_from_newest(rows, m, bottom + std::max(app.scroll_offset, 0.0),
+                              std::max(app.scroll_offset, 0.0) + (bottom - top), std::nullopt);
+    }
     app.reveal_pending = false;
   }
-  const double c0 = std::clamp(base + app.scroll_offset, std::min(top, bottom - content), top);
-  app.scroll_offset = c0 - base;
+  const double settled_base = content > bottom - top ? bottom - content : top;
+  const double c0 =
+      std::clamp(settled_base + app.scroll_offset, std::min(top, bottom - content), top);
+  app.scroll_offset = c0 - settled_base;
   app.follow_latest = app.scroll_offset <= 0.5;
   app.list_height = content;
+  list.content_height = content;
   list.content_top = c0;
+
+  // The rows that meet the list, placed from the content's bottom up.
+  double row_bottom = c0 + content;
+  std::size_t first = rows.size();
+  for (std::size_t r = rows.size(); r > 0 && row_bottom > top; --r) {
+    const double row_top = row_bottom - rows[r - 1].height;
+    if (row_top < bottom) first = r - 1;
+    row_bottom = row_top;
+  }
+  double y = c0 + content;
+  for (std::size_t r = rows.size(); r > first; --r) y -= rows[r - 1].height;
+  list.shown_top = y;
+  const RowMetrics metrics = row_metrics(text, theme);
+  for (std::size_t r = first; r < rows.size() && y < bottom; ++r) {
+    const ListRow& row = rows[r];
+    if (y + row.height > top) {
+      list.shown.push_back(measure_message_row(app, text, theme, geometry, metrics, row.thread,
+                                               row.index, row.first));
+    } else {
+      list.shown_top = y + row.height;
+    }
+    y += row.height;
+  }
   return list;
 }
 
@@ -165,12 +219,12 @@ void draw_message_list(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRendere
     draw_empty_conversation(app, scene, text, theme, ctx, g);
   } else {
     draw_day_label(app, scene, text, theme, ctx, list);
-    double y = list.content_top + 36;
-    for (const MeasuredRow& row : list.rows) {
+    // Only rows that meet the list are shown: those wholly outside paint nothing and must catch
+    // nothing.
+    double y = list.shown_top;
+    for (const MeasuredRow& row : list.shown) {
       const double row_top = y;
       y += row.height;
-      // Rows wholly outside the list paint nothing and must catch nothing.
-      if (y <= g.area.y0 || row_top >= g.area.y1) continue;
       if (app.revealed_message && row.row.id == *app.revealed_message) {
         fill_rounded_rect(scene, ctx.transform, {g.left + 4, row_top, g.right - 4, y},
                           vesk_ui::Colors::lift(0.45f, theme.tokens), 8);

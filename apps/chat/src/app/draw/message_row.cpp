@@ -28,6 +28,15 @@ MeasuredRow measure_message_row(const ChatApp& app, vesk_ui::TextRenderer& text,
                                 const vesk_ui::Theme& theme, const ListGeometry& geometry,
                                 const RowMetrics& metrics, const ReplyIndex& replies,
                                 std::size_t index, bool first) {
+  auto it = replies.find(app.view.messages[index].id);
+  return measure_message_row(app, text, theme, geometry, metrics,
+                             it != replies.end() && it->second.count > 0, index, first);
+}
+
+MeasuredRow measure_message_row(const ChatApp& app, vesk_ui::TextRenderer& text,
+                                const vesk_ui::Theme& theme, const ListGeometry& geometry,
+                                const RowMetrics& metrics, bool has_thread, std::size_t index,
+                                bool first) {
   const doc::ChatMessage& m = app.view.messages[index];
   const double s = theme.theme_scale;
   const double w = geometry.text_width;
@@ -56,9 +65,7 @@ MeasuredRow measure_message_row(const ChatApp& app, vesk_ui::TextRenderer& text,
     row.reactions_h = reactions_part_height(metrics);
   }
   if (m.edited && !row.editing) row.edited_h = metrics.edited_line;
-  if (auto it = replies.find(m.id); it != replies.end() && it->second.count > 0) {
-    row.thread_h = 46 * s;
-  }
+  if (has_thread) row.thread_h = 46 * s;
   measured.height = message_row_height(row);
   return measured;
 }

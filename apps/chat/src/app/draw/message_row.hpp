@@ -19,7 +19,13 @@ namespace chat::app {
 // How mentions in message text are coloured for this reader.
 MentionPeople mention_people(const ChatApp& app);
 
-// Measures one message at the list's text width.
+// Measures one message at the list's text width, its text shaped for drawing. `has_thread`:
+// it has replies, and shows the thread box.
+MeasuredRow measure_message_row(const ChatApp& app, vesk_ui::TextRenderer& text,
+                                const vesk_ui::Theme& theme, const ListGeometry& geometry,
+                                const RowMetrics& metrics, bool has_thread, std::size_t index,
+                                bool first);
+// The same, with the replies counted in `replies`.
 MeasuredRow measure_message_row(const ChatApp& app, vesk_ui::TextRenderer& text,
                                 const vesk_ui::Theme& theme, const ListGeometry& geometry,
                                 const RowMetrics& metrics, const ReplyIndex& replies,

@@ -123,10 +123,33 @@ void draw_reaction_row(const RowPainter& p, const doc::ChatMessage& message, dou
   p.push(add, hit::AddReaction{message.id, {x, y + h + 4}});
 }
 
+ThreadBoxFigures thread_box_figures(const ChatApp& app, std::string_view parent) {
+  const std::span<const doc::ChatMessage> messages = app.view.messages;
+  ThreadBoxFigures figures;
+  if (const ReplyThread* thread = app.list_rows.thread_of(app, parent)) {
+    figures.count = thread->replies.size();
+    if (figures.count > 0) figures.latest = thread->latest_ts;
+    for (std::uint32_t i : thread->replies) {
+      const std::string& author = messages[i].author;
+      if (std::find(figures.authors.begin(), figures.authors.end(), author) !=
+          figures.authors.end()) {
+        continue;
+      }
+      figures.authors.push_back(author);
+      if (figures.authors.size() == 3) break;
+    }
+    return figures;
+  }
+  figures.authors = thread_box_authors(messages, parent);
+  figures.count = reply_count(messages, parent);
+  figures.latest = latest_reply_ts(messages, parent);
+  return figures;
+}
+
 void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, double y) {
   const vesk_ui::Theme& theme = p.theme;
   const vesk_ui::Affine& t = p.ctx.transform;
-  const std::span<const doc::ChatMessage> messages = p.app.view.messages;
+  const ThreadBoxFigures figures = thread_box_figures(p.app, message.id);
   const double c = p.geometry.text_x;
   const double b = std::max(p.text.line_height(13) + 2 * theme.spacing, 38.0);
   const Rect box{c, y, c + std::min(p.geometry.text_width, 360.0), y + b};
@@ -139,7 +162,7 @@ void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, doubl
   }
   double x = c + 14;
   vesk_ui::Painter painter{p.scene, p.text, t};
-  for (const std::string& author : thread_box_authors(messages, message.id)) {
+  for (const std::string& author : figures.authors) {
     // An unknown author keeps its slot empty, so the count does not shift under the pointer.
     if (const doc::Person* person = find_person(p.app, author)) {
       fill_circle(p.scene, t, theme.panel_bg, x + 11, m, 13);
@@ -149,11 +172,11 @@ void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, doubl
     }
     x += 17;
   }
-  const std::string count = reply_count_label(reply_count(messages, message.id));
+  const std::string count = reply_count_label(figures.count);
   const vesk_ui::TextMetrics count_size = p.text.measure(count, 13);
   paint_text_weighted(p.scene, p.text, t, count, theme.accent_text, 13, x + 8,
                       m - count_size.height / 2);
-  if (const std::optional<std::int64_t> latest = latest_reply_ts(messages, message.id)) {
+  if (const std::optional<std::int64_t> latest = figures.latest) {
     const std::string last = "last reply " + time_label(*latest);
     const vesk_ui::TextMetrics last_size = p.text.measure(last, 11);
     paint_text_weighted(p.scene, p.text, t, last, theme.text_muted, 11,

@@ -3,6 +3,8 @@
 // reaction chips and the thread box, each with the hit regions it records.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +27,14 @@ std::string reaction_chip_label(const doc::Reaction& reaction);
 // Only the local user's current id counts: reactions left under a former id read as someone
 // else's.
 bool reacted_by_current_user(const doc::Reaction& reaction, std::string_view current_id);
+// What a message's thread box shows: the first three reply authors, how many replies, and when
+// the last came. From the list's index of threads when it is current, else counted.
+struct ThreadBoxFigures {
+  std::vector<std::string> authors;
+  std::size_t count = 0;
+  std::optional<std::int64_t> latest;
+};
+ThreadBoxFigures thread_box_figures(const ChatApp& app, std::string_view parent);
 // The reply authors the thread box shows: the first three distinct ones.
 std::vector<std::string> thread_box_authors(std::span<const doc::ChatMessage> messages,
                                             std::string_view parent);

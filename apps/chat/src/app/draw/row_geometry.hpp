@@ -56,6 +56,7 @@ struct RowMetrics {
   double author_line = 0;
   double reaction_row = 0;
   double edited_line = 0;
+  bool operator==(const RowMetrics&) const = default;
 };
 double author_line_height(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme);
 double reaction_row_height(vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme);

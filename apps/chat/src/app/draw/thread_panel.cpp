@@ -53,7 +53,9 @@ double draw_divider(const ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRend
                     const vesk_ui::Rect& pane, double card_x, double bottom) {
   const double s = theme.theme_scale;
   const double s1 = std::min(s, 1.2);
-  const std::string label = reply_count_label(reply_count(app.view.messages, *app.open_thread));
+  const ReplyThread* thread = app.list_rows.thread_of(app, *app.open_thread);
+  const std::string label = reply_count_label(
+      thread ? thread->replies.size() : reply_count(app.view.messages, *app.open_thread));
   const vesk_ui::TextMetrics size = text.measure(label, 11.5);
   const double line_y = bottom + 14;
   const double left = (pane.x0 + pane.x1) / 2 - size.width / 2;
@@ -144,9 +146,18 @@ void draw_thread_panel(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRendere
         draw_thread_message(app, scene, text, theme, ctx, *parent, card_x, text_x, width, y);
     y = draw_divider(app, scene, text, theme, ctx, pane, card_x, bottom);
   }
-  for (const doc::ChatMessage& m : app.view.messages) {
-    if (is_reply_of(m, *app.open_thread)) {
-      y = draw_thread_message(app, scene, text, theme, ctx, m, card_x, text_x, width, y);
+  if (app.list_rows.describes(app)) {
+    if (const ReplyThread* thread = app.list_rows.thread_of(app, *app.open_thread)) {
+      for (std::uint32_t i : thread->replies) {
+        y = draw_thread_message(app, scene, text, theme, ctx, app.view.messages[i], card_x, text_x,
+                                width, y);
+      }
+    }
+  } else {
+    for (const doc::ChatMessage& m : app.view.messages) {
+      if (is_reply_of(m, *app.open_thread)) {
+        y = draw_thread_message(app, scene, text, theme, ctx, m, card_x, text_x, width, y);
+      }
     }
   }
   scene.pop_layer();

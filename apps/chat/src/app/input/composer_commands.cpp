@@ -122,6 +122,10 @@ void mark_current_channel_read(ChatApp& app, crdt::Document& doc, MessageCount c
   const auto top_level = [&]() -> std::size_t {
     if (count == MessageCount::FromDocument) return doc::top_level_message_count(doc, channel);
     const auto& messages = app.view.messages;
+    // The refresh counts them as it reads them, for the list it left.
+    if (app.view_sources.open == channel && app.view_sources.open_sources(messages)) {
+      return app.view_sources.open_top_level;
+    }
     return static_cast<std::size_t>(std::count_if(
         messages.begin(), messages.end(), [](const doc::ChatMessage& m) { return !m.parent; }));
   };

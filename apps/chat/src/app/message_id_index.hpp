@@ -1,0 +1,33 @@
+#pragma once
+// Where each message of a list is, by id: the first record with an id, found without walking the
+// list. The index holds positions only and reads ids from the list it is asked about, which must
+// be the list it was built from.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "doc/message_records.hpp"
+
+namespace chat::app {
+
+class MessageIdIndex {
+ public:
+  void rebuild(std::span<const doc::ChatMessage> records);
+  // Records from `from` on were added after those indexed.
+  void add(std::span<const doc::ChatMessage> records, std::size_t from);
+  std::optional<std::size_t> find(std::span<const doc::ChatMessage> records,
+                                  std::string_view id) const;
+  void clear();
+
+ private:
+  void place(std::span<const doc::ChatMessage> records, std::uint32_t index);
+
+  std::vector<std::uint32_t> slots_;  // a position + 1; 0 is empty
+  std::size_t count_ = 0;
+};
+
+}  // namespace chat::app

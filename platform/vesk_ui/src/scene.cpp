@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vesk_ui/png_encode.hpp"
 #include "vesk_ui/image.hpp"
 
 namespace vesk_ui {
@@ -182,7 +183,9 @@ Color Scene::pixel(int x, int y) {
 
 bool Scene::write_png(const std::string& path) {
   flush();
-  return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_t* s = surface_.get();
+  return write_argb32_png(path, cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
+                          cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s));
 }
 
 }  // namespace vesk_ui

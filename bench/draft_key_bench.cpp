@@ -1,0 +1,114 @@
+// One key press in a draft of 64 KiB, the largest a message may be, as the window's main thread
+// handles it end to end: the window's key handling (the text input takes the key, the draft is
+// written into the document, the view is read again), the frame that follows (sync, layout,
+// drawing of the whole window) and the persist of the change to the document file.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <vesk_ui/launch_frame.hpp>
+#include <vesk_ui/persist.hpp>
+#include <vesk_ui/shot_frame.hpp>
+
+#include "app/draft_keys.hpp"
+#include "app/screenshot_scenes.hpp"
+#include "doc/admission.hpp"
+#include "doc/people.hpp"
+
+namespace {
+
+std::string draft_of(std::size_t size) {
+  const std::vector<std::string> words = {"deploy", "the",  "build",  "passed", "review",
+                                          "later",  "🙂", "thanks", "ship",   "it",
+                                          "today",  "café", "notes",  "call",   "agenda"};
+  std::mt19937 random(3);
+  std::string text;
+  while (text.size() < size) {
+    text += words[random() % words.size()];
+    text += random() % 40 == 0 ? "\n" : " ";
+  }
+  // Cut at a character's start, not inside the emoji or the accented letter.
+  while ((static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+  text.resize(size);
+  return text;
+}
+
+struct TempFile {
+  TempFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "draft-key-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+  }
+  ~TempFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  std::filesystem::path dir;
+};
+
+// range(0): 1 persists as the program does (flushed to the disk), 0 without the flush.
+void BM_KeyPressInA64KiBDraftThroughTheWindow(benchmark::State& state) {
+  TempFile temp;
+  vesk_ui::persist::PersistOptions options;
+  options.durable = state.range(0) != 0;
+  vesk_ui::persist::DocumentStore store = vesk_ui::persist::open_migrating(
+      crdt::ActorId::random(), options, temp.dir / "workspace.automerge");
+  crdt::Document& doc = store.document();
+
+  std::unique_ptr<chat::app::ChatApp> app = chat::app::screenshot_app();
+  chat::app::apply_scene(*app, "compact");
+  vesk_ui::FrameCycle cycle;
+  vesk_ui::TextRenderer text;
+  vesk_ui::Scene scene(1280, 800);
+  const vesk_ui::Theme theme = vesk_ui::shot_theme({});
+  const vesk_ui::PresenceCtx presence;
+  const vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
+  vesk_ui::MemoryClipboard clipboard;
+  vesk_ui::ToolkitCtx ctx{clipboard, std::chrono::steady_clock::now()};
+  auto frame = [&] {
+    cycle.sync(*app, doc);
+    if (cycle.layout(*app, {1280, 800})) std::abort();
+    vesk_ui::DrawCtx draw{vesk_ui::Affine::identity(), 1.0, std::chrono::steady_clock::now()};
+    cycle.draw(*app, scene, text, theme, draw, presence, permissions);
+    cycle.finish(*app);
+  };
+
+  frame();  // seeds the demo content
+  const std::string key = chat::app::composer_draft_key(*app);
+  chat::doc::set_draft_text(doc, key, draft_of(chat::doc::kMaxMessageTextBytes - 64));
+  frame();  // the draft as it was opened: laid out once, whole
+  store.persist();
+  const std::size_t start = chat::doc::draft_text(doc, key).size();
+
+  // Types one character and takes it back again, so the draft stays at its size.
+  std::uint64_t presses = 0;
+  for (auto _ : state) {
+    bool handled = false;
+    if (presses++ % 2 == 0) {
+      app->handle_event(vesk_ui::TextEvent{"x"}, {}, doc, 1.0, ctx, handled);
+    } else {
+      app->handle_event(
+          vesk_ui::KeyEvent{vesk_ui::NamedKey::Backspace, vesk_ui::ElementState::Pressed}, {}, doc,
+          1.0, ctx, handled);
+    }
+    frame();
+    if (store.persist()) std::abort();
+  }
+  // Every press went through the document: the draft ends as long as it started, or one longer.
+  const std::size_t end = chat::doc::draft_text(doc, key).size();
+  if (end != start + presses % 2) {
+    state.SkipWithError("the key presses did not reach the draft");
+  }
+  state.counters["draft_bytes"] = static_cast<double>(start);
+}
+BENCHMARK(BM_KeyPressInA64KiBDraftThroughTheWindow)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+}  // namespace

@@ -170,6 +170,10 @@ void press_primary(ChatApp& app, const vesk_ui::PointerButton& button, vesk_ui::
   if (const auto* channel = std::get_if<hit::Channel>(&*target)) {
     if (auto index = sidebar_index(app, channel->id)) {
       app.drag_state = RowSwipe{app.pointer_pos, app.pointer_pos, *index};
+    } else {
+      // A row with no place in the sidebar (the inbox's conversations of other workspaces) has
+      // no swipe to wait for: the press opens it.
+      activate_target(app, *target, doc);
     }
     return;
   }

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -49,11 +51,19 @@ struct TempFile {
   std::filesystem::path dir;
 };
 
-// range(0): 1 persists as the program does (flushed to the disk), 0 without the flush.
-void BM_KeyPressInA64KiBDraftThroughTheWindow(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// range(0): the draft's bytes; range(1): 1 persists as the program does (flushed to the disk), 0
+// without the flush. The counters split the time of one press: the window's key handling, the
+// frame, the persist.
+void BM_KeyPressInADraftThroughTheWindow(benchmark::State& state) {
   TempFile temp;
   vesk_ui::persist::PersistOptions options;
-  options.durable = state.range(0) != 0;
+  options.durable = state.range(1) != 0;
   vesk_ui::persist::DocumentStore store = vesk_ui::persist::open_migrating(
       crdt::ActorId::random(), options, temp.dir / "workspace.automerge");
   crdt::Document& doc = store.document();
@@ -78,15 +88,17 @@ void BM_KeyPressInA64KiBDraftThroughTheWindow(benchmark::State& state) {
 
   frame();  // seeds the demo content
   const std::string key = chat::app::composer_draft_key(*app);
-  chat::doc::set_draft_text(doc, key, draft_of(chat::doc::kMaxMessageTextBytes - 64));
+  chat::doc::set_draft_text(doc, key, draft_of(static_cast<std::size_t>(state.range(0))));
   frame();  // the draft as it was opened: laid out once, whole
   store.persist();
   const std::size_t start = chat::doc::draft_text(doc, key).size();
 
   // Types one character and takes it back again, so the draft stays at its size.
   std::uint64_t presses = 0;
+  Clock::duration keys{}, frames{}, persists{};
   for (auto _ : state) {
     bool handled = false;
+    const Clock::time_point t0 = Clock::now();
     if (presses++ % 2 == 0) {
       app->handle_event(vesk_ui::TextEvent{"x"}, {}, doc, 1.0, ctx, handled);
     } else {
@@ -94,19 +106,29 @@ void BM_KeyPressInA64KiBDraftThroughTheWindow(benchmark::State& state) {
           vesk_ui::KeyEvent{vesk_ui::NamedKey::Backspace, vesk_ui::ElementState::Pressed}, {}, doc,
           1.0, ctx, handled);
     }
+    const Clock::time_point t1 = Clock::now();
     frame();
+    const Clock::time_point t2 = Clock::now();
     if (store.persist()) std::abort();
+    keys += t1 - t0;
+    frames += t2 - t1;
+    persists += Clock::now() - t2;
   }
   // Every press went through the document: the draft ends as long as it started, or one longer.
   const std::size_t end = chat::doc::draft_text(doc, key).size();
   if (end != start + presses % 2) {
     state.SkipWithError("the key presses did not reach the draft");
   }
-  state.counters["draft_bytes"] = static_cast<double>(start);
+  const double n = static_cast<double>(std::max<std::uint64_t>(presses, 1));
+  state.counters["key_ms"] = ms(keys) / n;
+  state.counters["frame_ms"] = ms(frames) / n;
+  state.counters["persist_ms"] = ms(persists) / n;
 }
-BENCHMARK(BM_KeyPressInA64KiBDraftThroughTheWindow)
-    ->Arg(1)
-    ->Arg(0)
+BENCHMARK(BM_KeyPressInADraftThroughTheWindow)
+    ->ArgNames({"draft_bytes", "flushed"})
+    ->Args({64, 1})
+    ->Args({chat::doc::kMaxMessageTextBytes - 64, 1})
+    ->Args({chat::doc::kMaxMessageTextBytes - 64, 0})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly();

@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string>
-#include <vector>
 
 #include <vesk_ui/launch_frame.hpp>
 #include <vesk_ui/persist.hpp>
@@ -21,23 +19,9 @@
 #include "doc/admission.hpp"
 #include "doc/people.hpp"
 
-namespace {
+#include "draft_text.hpp"
 
-std::string draft_of(std::size_t size) {
-  const std::vector<std::string> words = {"deploy", "the",  "build",  "passed", "review",
-                                          "later",  "🙂", "thanks", "ship",   "it",
-                                          "today",  "café", "notes",  "call",   "agenda"};
-  std::mt19937 random(3);
-  std::string text;
-  while (text.size() < size) {
-    text += words[random() % words.size()];
-    text += random() % 40 == 0 ? "\n" : " ";
-  }
-  // Cut at a character's start, not inside the emoji or the accented letter.
-  while ((static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-  text.resize(size);
-  return text;
-}
+namespace {
 
 struct TempFile {
   TempFile() {
@@ -88,7 +72,7 @@ void BM_KeyPressInADraftThroughTheWindow(benchmark::State& state) {
 
   frame();  // seeds the demo content
   const std::string key = chat::app::composer_draft_key(*app);
-  chat::doc::set_draft_text(doc, key, draft_of(static_cast<std::size_t>(state.range(0))));
+  chat::doc::set_draft_text(doc, key, bench::draft_of(static_cast<std::size_t>(state.range(0))));
   frame();  // the draft as it was opened: laid out once, whole
   store.persist();
   const std::size_t start = chat::doc::draft_text(doc, key).size();

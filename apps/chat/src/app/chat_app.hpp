@@ -200,8 +200,9 @@ class ChatApp final : public vesk_ui::Widget {
   bool demo_repair_done = false;
 };
 
-// A composer-style input: 15-px text over several lines, a placeholder and a blinking caret.
-vesk_ui::TextInput new_composer_input();
+// A composer-style input: 15-px text over several lines, a placeholder and a blinking caret;
+// with `max_bytes`, a text of at most that many bytes (what a message may hold, for a composer).
+vesk_ui::TextInput new_composer_input(std::optional<std::size_t> max_bytes = std::nullopt);
 
 // The state shared by the interactive window and the screenshot scenes: the demo person, the
 // seeded selection, the simulated media backend.

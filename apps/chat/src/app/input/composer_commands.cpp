@@ -13,9 +13,11 @@
 #include "app/chat_view.hpp"
 #include "app/clock.hpp"
 #include "app/draft_keys.hpp"
+#include "app/input/draft_bound.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "common/permissions.hpp"
+#include "doc/admission.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/message_writers.hpp"
 #include "doc/people.hpp"
@@ -63,14 +65,13 @@ void handle_composer_event(ChatApp& app, const vesk_ui::InputEvent& event,
     return;
   }
   route_text_input_event(input, event, modifiers, scale_factor, ctx);
-  if (input.take_submit()) {
-    send_composer_message(app, doc);
-    return;
-  }
-  if (std::optional<std::string> text = input.take_dirty()) {
+  std::optional<std::string> text = input.take_dirty();
+  note_draft_bound(app, input, text.has_value());
+  if (text) {
     doc::set_draft_text(doc, composer_draft_key(app), *text);
     refresh_view(app, doc);
   }
+  if (input.take_submit()) send_composer_message(app, doc);
 }
 
 void send_composer_message(ChatApp& app, crdt::Document& doc) {
@@ -82,6 +83,13 @@ void send_composer_message(ChatApp& app, crdt::Document& doc) {
 
   const std::string text = doc::draft_text(doc, key);
   if (actions::is_blank(text)) return;
+  // Refused by the document, it would be cleared with nothing sent: it stays for the person to
+  // shorten.
+  if (text.size() > doc::kMaxMessageTextBytes) {
+    app.status_line = kDraftTooLongToSend;
+    return;
+  }
+  if (tells_of_draft_bound(app.status_line)) app.status_line.reset();
 
   actions::chat_action::SendMessage send;
   send.channel = app.view.current_conversation;
@@ -110,9 +118,9 @@ void insert_composer_emoji(ChatApp& app, crdt::Document& doc, std::string_view e
   }
   vesk_ui::TextInput& input = composer_in_use(app);
   input.insert_text(emoji);
-  if (std::optional<std::string> text = input.take_dirty()) {
-    doc::set_draft_text(doc, composer_draft_key(app), *text);
-  }
+  std::optional<std::string> text = input.take_dirty();
+  note_draft_bound(app, input, text.has_value());
+  if (text) doc::set_draft_text(doc, composer_draft_key(app), *text);
   refresh_view(app, doc);
 }
 

@@ -11,6 +11,7 @@
 #include "app/input/activate_target.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
+#include "app/input/draft_bound.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/escape_chain.hpp"
 #include "app/input/hover_tooltip.hpp"
@@ -169,6 +170,10 @@ void press_primary(ChatApp& app, const vesk_ui::PointerButton& button, vesk_ui::
   if (const auto* channel = std::get_if<hit::Channel>(&*target)) {
     if (auto index = sidebar_index(app, channel->id)) {
       app.drag_state = RowSwipe{app.pointer_pos, app.pointer_pos, *index};
+    } else {
+      // A row with no place in the sidebar (the inbox's conversations of other workspaces) has
+      // no swipe to wait for: the press opens it.
+      activate_target(app, *target, doc);
     }
     return;
   }
@@ -322,14 +327,13 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
         draft_key = thread_draft_key(app);
       }
       if (input == nullptr || !input->perform_action(action)) return false;
+      const bool changed = input->take_dirty().has_value();
       if (draft_key) {
-        const std::string text = input->text();
-        (void)input->take_dirty();
-        doc::set_draft_text(doc, *draft_key, text);
+        note_draft_bound(app, *input, changed);
+        doc::set_draft_text(doc, *draft_key, input->text());
         refresh_view(app, doc);
-      } else {
-        (void)input->take_dirty();
       }
+      sync_input_states(app);
       return true;
     }
     if (action.kind == Kind::ActivateAny || action.kind == Kind::ActivateTextInput) {

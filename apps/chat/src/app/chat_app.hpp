@@ -24,6 +24,7 @@
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_view_records.hpp"
+#include "app/draw/call_dock.hpp"
 #include "app/identity.hpp"
 #include "app/input/hit_target.hpp"
 #include "app/input_state.hpp"
@@ -141,6 +142,10 @@ class ChatApp final : public vesk_ui::Widget {
   // a call being handed over between surfaces, and a leave asked for from outside the window.
   media::CallMedia media;
   vesk_ui::VideoPlayer self_view;
+  // The expanded control bar's labels and metrics, measured again only when their key changes.
+  CallDock call_dock;
+  // The docked panel's participant list, opening and closing.
+  DockTransition dock_transition;
   audio::ChimeState chimes = audio::init_gstreamer();
   audio::PipelineDescriptions pipelines = audio::default_pipeline_descriptions();
   media::ScreenShareState screen_share;

@@ -49,6 +49,13 @@ void apply_scene(ChatApp& app, std::string_view scene) {
   } else if (scene == "collaboration") {
     app.open_thread = "m_concept";
     app.details_anim.user_override = true;
+    media::set_call_channel(app.call, "c_huddle");
+  } else if (scene == "call" || scene == "share") {
+    set_pane(app.details_anim, false);
+    close_thread(app);
+    media::set_call_channel(app.call, "c_huddle");
+    app.call.expanded = true;
+    app.call.sharing = scene == "share";
   } else if (scene == "edit") {
     set_pane(app.details_anim, false);
     close_thread(app);
@@ -59,7 +66,7 @@ void apply_scene(ChatApp& app, std::string_view scene) {
     close_thread(app);
     app.pending_composer_text = std::string(kComposerText);
   } else {
-    // "compact", the menu, picker and call scenes, and any other name.
+    // "compact", the menu and picker scenes, and any other name.
     close_thread(app);
     set_pane(app.details_anim, false);
   }

@@ -4,7 +4,7 @@
 
 #include <vesk_ui/surface.hpp>
 
-#include "app/draw/call_video.hpp"
+#include "app/draw/call_frame.hpp"
 #include "app/draw/composer_geometry.hpp"
 #include "app/draw/composer_panel.hpp"
 #include "app/draw/conversation_header.hpp"
@@ -88,10 +88,10 @@ void paint_context_menu(Frame& f) {
   if (f.app.context_menu) f.app.context_menu->draw(f.scene, f.bounds, f.text, f.theme, f.ctx);
 }
 
-// The frame, in painting order. Slots without a step yet are named where their step goes.
+// The frame, in painting order.
 constexpr FrameStep kFrameSteps[] = {
     settle_panes,
-    // the call dock's transition and the floating call's attached chrome
+    steer_call_dock,  // the dock's transition and the floating call's attached chrome
     tick_tooltip,
     paint_backdrop,
     paint_conversation_header,
@@ -101,8 +101,7 @@ constexpr FrameStep kFrameSteps[] = {
     paint_navigation_scrim,
     paint_navigation_pane,  // workspace rail, sidebar, identity bar
     paint_navigation_toggle,
-    // the expanded call stage, or the docked call panel
-    paint_call_video,
+    paint_call,  // the expanded call stage, or the docked call panel
     paint_context_menu,
     paint_emoji_picker,
     paint_edit_history,

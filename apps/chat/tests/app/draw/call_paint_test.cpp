@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <vesk_ui/image.hpp>
+#include <vesk_ui/launch_frame.hpp>
 
 #include "app/draw/call_dock.hpp"
 #include "app/draw/call_frame.hpp"
@@ -144,8 +145,9 @@ TEST(CallPanel, ANarrowPanelLeavesOutExpand) {
   EXPECT_EQ(w.call_targets(panel),
             (std::vector<std::string>{"CallDragHandle", "CallParticipantsToggle", "CallMute",
                                       "CallDeafen", "CallLeave"}));
-  // 250 + 24 wide: three buttons of (274 - 24 - 16) / 3 = 78 px, wide enough for their labels.
-  const HitRegion mute = w.regions_of<hit::CallMute>().at(0);
+  // 250 + 24 wide: three buttons of (274 - 24 - 16) / 3 = 78 px, wide enough for their labels
+  // (the identity bar's own mute button comes first).
+  const HitRegion mute = w.regions_of<hit::CallMute>().back();
   EXPECT_DOUBLE_EQ(mute.x1 - mute.x0, 78);
 }
 
@@ -279,16 +281,29 @@ TEST(CallDock, LabelsAreMeasuredAgainOnlyWhenTheirKeyChanges) {
 }
 
 TEST(CallDock, TheExpandedStageAsksForOneRedrawAfterItsFirstMeasure) {
-  CallFrame w("call");
-  w.render();
-  EXPECT_TRUE(w.app->take_redraw_request());
-  const std::vector<CallControlItem> items = w.app->call_dock.items;
-  w.render();
-  EXPECT_FALSE(w.app->take_redraw_request());
-  EXPECT_EQ(w.app->call_dock.items, items);
+  // The frame cycle itself, which takes the window's redraw request at the end of each frame.
+  std::unique_ptr<ChatApp> app = screenshot_app();
+  apply_scene(*app, "call");
+  crdt::Document doc;
+  vesk_ui::FrameCycle cycle;
+  vesk_ui::Scene scene(1280, 800);
+  vesk_ui::TextRenderer text;
+  const vesk_ui::Theme theme = vesk_ui::shot_theme({});
+  const vesk_ui::PresenceCtx presence;
+  const auto frame = [&] {
+    cycle.sync(*app, doc);
+    if (cycle.layout(*app, {1280, 800})) throw std::runtime_error("layout failed");
+    vesk_ui::DrawCtx ctx{vesk_ui::Affine::identity(), 1.0, std::chrono::steady_clock::now()};
+    cycle.draw(*app, scene, text, theme, ctx, presence, vesk_ui::PermissionContext::permissive());
+    return cycle.finish(*app).redraw;
+  };
+  EXPECT_TRUE(frame()) << "measured once: the frame drawn with the defaults is drawn again";
+  const std::vector<CallControlItem> items = app->call_dock.items;
+  EXPECT_FALSE(frame());
+  EXPECT_EQ(app->call_dock.items, items);
   // The bar is laid out with the measured widths.
-  const CallControls controls = draw_call_controls(*w.app);
-  EXPECT_DOUBLE_EQ(controls.buttons[4].rect.width(), *w.app->call_dock.width_of("Leave"));
+  const CallControls controls = draw_call_controls(*app);
+  EXPECT_DOUBLE_EQ(controls.buttons[4].rect.width(), *app->call_dock.width_of("Leave"));
 }
 
 }  // namespace

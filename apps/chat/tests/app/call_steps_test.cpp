@@ -13,9 +13,9 @@
 #include <vesk_ui/app.hpp>
 #include <vesk_ui/shot_frame.hpp>
 
+#include "app/draw/call_geometry.hpp"
 #include "app/launch_callbacks.hpp"
 #include "doc/call_writers.hpp"
-
 #include "call_window_support.hpp"
 
 namespace chat::app {
@@ -109,7 +109,7 @@ struct WindowFrame {
   vesk_ui::ShotFrame frame;
 };
 
-TEST(CallSteps, TheCameraPreviewIsDrawnWhereTheCallVideoIsLaidOutWhileTheCallRuns) {
+TEST(CallSteps, TheCameraPreviewIsDrawnInTheCallPanelsLocalTileWhileTheCallRuns) {
   WindowFrame w;
   w.render();
   activate_target(*w.app, hit::VoiceChannel{"c_lounge"}, w.frame.document());
@@ -129,7 +129,7 @@ TEST(CallSteps, TheCameraPreviewIsDrawnWhereTheCallVideoIsLaidOutWhileTheCallRun
   EXPECT_NEAR(video.width(), 320, 1e-6);
   EXPECT_NEAR(video.height(), 184, 1e-6);
 
-  // The preview fills the height of its place; at its centre it shows the picture's centre.
+  // The preview covers the docked panel's local tile; at its centre it shows the picture's.
   const vesk_ui::Image& picture = *w.app->self_view.picture();
   cairo_surface_flush(picture.surface());
   const unsigned char* px =
@@ -137,8 +137,9 @@ TEST(CallSteps, TheCameraPreviewIsDrawnWhereTheCallVideoIsLaidOutWhileTheCallRun
       (picture.height() / 2) * cairo_image_surface_get_stride(picture.surface()) +
       (picture.width() / 2) * 4;
   const vesk_ui::Color want = vesk_ui::Color::from_bytes(px[2], px[1], px[0]);
-  const auto centre_x = static_cast<int>(video.center().x),
-             centre_y = static_cast<int>(video.center().y);
+  const Rect tile = floating_call_rect(*w.app);
+  const auto centre_x = static_cast<int>(tile.center().x),
+             centre_y = static_cast<int>(tile.center().y);
   const auto near = [](vesk_ui::Color a, vesk_ui::Color b) {
     return std::abs(a.r - b.r) < 0.1 && std::abs(a.g - b.g) < 0.1 && std::abs(a.b - b.b) < 0.1;
   };

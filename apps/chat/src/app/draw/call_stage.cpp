@@ -9,6 +9,7 @@
 #include "app/chat_view.hpp"
 #include "app/draw/call_geometry.hpp"
 #include "app/draw/call_tile_paint.hpp"
+#include "app/draw/color_math.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
 #include "app/draw/ui_text.hpp"
@@ -132,17 +133,21 @@ void draw_call_stage(Frame& f) {
   const Rect& b = f.bounds;
   fill_rect(c.scene, c.t, theme.window_bg, b);
   fill_rect(c.scene, c.t, theme.scrim, b);
+  // The scrim darkens a light theme's ground too: the texts on it follow the dimmed ground.
+  const Color ground = vesk_ui::composite_over(theme.scrim, theme.window_bg);
+  const Color title_ink = theme.on_surface(ground);
+  const Color subtitle_ink = ensure_contrast(theme.text_muted, ground, title_ink, 4.5);
 
   const render_call::CallDockMetrics& m = app.call_dock.metrics;
   const double cx = b.center().x;
   const double room = std::max(b.width() - 2 * theme.stage_inset, 0.0);
   const double title_y = b.y0 + m.top_inset;
-  paint_centred(c, ellipsize(c.text, call_stage_title(app), 20, room), theme.text_primary, 20, 3,
-                cx, title_y);
+  paint_centred(c, ellipsize(c.text, call_stage_title(app), 20, room), title_ink, 20, 3, cx,
+                title_y);
   const std::vector<render_call::CallTile> tiles = call_tiles(app);
   const std::optional<std::string> sharer = call_tile_keys(app);
   paint_centred(c, ellipsize(c.text, call_stage_subtitle(app, tiles.size(), sharer), 12, room),
-                theme.text_muted, 12, 0, cx, title_y + m.title_line + m.small_gap);
+                subtitle_ink, 12, 0, cx, title_y + m.title_line + m.small_gap);
 
   const CallStageLayout stage = call_stage_layout(app, tiles.size(), sharer.has_value());
   if (sharer && stage.grid.share_stage) paint_share_stage(c, *stage.grid.share_stage, *sharer);

@@ -135,6 +135,7 @@ void toggle_participants(LocalCall& call) {
 
 void toggle_expanded(LocalCall& call, bool& redraw_requested) {
   call.expanded = !call.expanded;
+  if (call.expanded) clear_call_fields(call);
   redraw_requested = true;
 }
 

@@ -96,6 +96,8 @@ void toggle_mute(LocalCall& call, CallContext& ctx);    // unmuting also undeafe
 void toggle_deafen(LocalCall& call, CallContext& ctx);  // deafening also mutes
 void toggle_audio_only(LocalCall& call, CallContext& ctx);
 void toggle_participants(LocalCall& call);
+// Expanding takes the panel back from a surface of its own: the expanded call fills the window,
+// and collapsing it shows the panel attached where it was.
 void toggle_expanded(LocalCall& call, bool& redraw_requested);
 // Only in a call: LeaveCall, the microphone unpublished, the call reset, the leave chime.
 // Capture stops on the next frame, when the media pump finds the user out of the call.

@@ -137,8 +137,8 @@ TEST(CallPanel, TheDockedPanelRecordsItsTargetsInsideItAndTheyAct) {
 }
 
 TEST(CallPanel, ANarrowPanelLeavesOutExpand) {
-  CallFrame w("collaboration");
-  w.app->call.placement.set_size(250, 160);
+  // The floating rectangle is a quarter of the window's width: 250 in a window 1000 wide.
+  CallFrame w("collaboration", {1000, 800});
   w.render();
   const Rect panel = current_call_panel_rect(*w.app);
   ASSERT_LT(panel.width(), 300);

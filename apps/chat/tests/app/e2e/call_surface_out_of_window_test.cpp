@@ -110,13 +110,33 @@ TEST(CallSurfaceOutOfWindow, ThePanelDraggedOutBecomesAWindowOfItsOwnAndComesBac
   EXPECT_TRUE(wait_until([&] { return x.pixel(*window, header_x, header_y) != panel_bg; }, 10s))
       << "the window still paints the panel";
 
-  // Closing the panel's window asks it back into the program's window.
+  // A press on its microphone button (the first of the row along the panel's bottom) reaches
+  // the call: the button shows the microphone off.
+  const int mute_x = 8 + 12 + 6, mute_y = at->height - 8 - 21;
+  const std::optional<unsigned long> unmuted = x.pixel(*surface, mute_x, mute_y);
+  ASSERT_TRUE(testing::xdotool(display, {"mousemove", std::to_string(at->x + mute_x),
+                                         std::to_string(at->y + mute_y), "click", "1"}));
+  EXPECT_TRUE(wait_until([&] { return x.pixel(*surface, mute_x, mute_y) != unmuted; }, 10s))
+      << "the button on the panel's window did nothing";
+
+  // Closing the panel's window asks it back into the program's window, where it stays put
+  // under the pointer: the drag that took it out ended with the release.
   ASSERT_TRUE(x.request_close(*surface));
   EXPECT_TRUE(wait_until([&] { return !window_titled(display, kSurfaceTitle, 0s); }, 10s))
       << "the panel's window stayed open";
+  ASSERT_TRUE(step(300, 600));
   EXPECT_TRUE(wait_until([&] { return x.pixel(*window, header_x, header_y) == panel_bg; }, 10s))
       << "the panel did not come back into the window";
   EXPECT_EQ(x.pixel(*window, button_x, 30), theme.accent.to_rgb()) << "still in the call";
+
+  // And it can be taken out again.
+  ASSERT_TRUE(step(800, 215));
+  ASSERT_TRUE(testing::xdotool(display, {"mousedown", "1"}));
+  for (auto [wx, wy] : std::vector<std::pair<int, int>>{{1000, 220}, {1350, 240}, {1500, 260}}) {
+    ASSERT_TRUE(step(wx, wy));
+  }
+  ASSERT_TRUE(testing::xdotool(display, {"mouseup", "1"}));
+  EXPECT_TRUE(window_titled(display, kSurfaceTitle, 15s)) << "the panel did not go out again";
 
   ASSERT_TRUE(x.request_close(*window));
   EXPECT_TRUE(run.wait_for_clean_exit(30s)) << "the program did not close cleanly";

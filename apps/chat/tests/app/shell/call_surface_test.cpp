@@ -127,6 +127,22 @@ TEST(CallSurface, DraggedOutOfTheWindowThePanelAsksForASurfaceAndIsPaintedThere)
   w.render();
   EXPECT_EQ(w.regions_of<hit::CallDragHandle>().size(), 1u);
 
+  // Expanded from its surface, the call fills the window and gives the surface up; collapsed
+  // again, the panel is back in the window.
+  w.place_surface("chat-call:c_lounge", floating_call_rect(*w.app));
+  hits.clear();
+  w.surface().paint_call_surface(painter, hits);
+  EXPECT_TRUE(w.app->perform_semantic_action(
+      "chat.call-expand", {vesk_ui::SemanticActionKind::ActivateAny, std::nullopt}, w.doc(),
+      w.ctx));
+  EXPECT_TRUE(w.app->call.expanded);
+  EXPECT_TRUE(w.surface().call_surface_layout().empty());
+  w.render();
+  activate_target(*w.app, hit::CallExpand{}, w.doc());
+  EXPECT_TRUE(w.surface().call_surface_layout().empty());
+  w.render();
+  EXPECT_EQ(w.regions_of<hit::CallDragHandle>().size(), 1u);
+
   // The surface's leave button ends the call like the window's.
   w.place_surface("chat-call:c_lounge", floating_call_rect(*w.app));
   hits.clear();

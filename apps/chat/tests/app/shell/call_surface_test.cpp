@@ -44,6 +44,23 @@ struct CallSurfaceWindow : DrawnWindow {
     surface().handle_call_surface_event(vesk_ui::SurfacePlaced{id, at, origin, shown});
     return *vesk_ui::floating_surface::protocol_rect(at, origin);
   }
+  // The surface painted as the toolkit paints it, window coordinates kept.
+  vesk_ui::SurfaceHits paint_surface() {
+    vesk_ui::SurfaceHits hits;
+    vesk_ui::DrawCtx draw{vesk_ui::Affine::identity(), 1.0, std::chrono::steady_clock::now()};
+    vesk_ui::CallSurfacePainter painter{frame.scene(), text, frame.theme(), draw};
+    surface().paint_call_surface(painter, hits);
+    return hits;
+  }
+  // The panel out on its surface, and a press on the element `id` painted there.
+  bool press_on_surface(std::string_view id, vesk_ui::SemanticActionKind kind =
+                                                 vesk_ui::SemanticActionKind::ActivateAny) {
+    if (!app->call.placement.is_detached())
+      place_surface("chat-call:c_lounge", floating_call_rect(*app));
+    paint_surface();
+    return app->perform_semantic_action(id, {kind, "x"}, doc(), ctx);
+  }
+  vesk_ui::TextRenderer text;
 };
 
 TEST(CallSurface, DraggedOutOfTheWindowThePanelAsksForASurfaceAndIsPaintedThere) {
@@ -91,11 +108,7 @@ TEST(CallSurface, DraggedOutOfTheWindowThePanelAsksForASurfaceAndIsPaintedThere)
   EXPECT_EQ(layout[0].surface_id, "chat-call:c_lounge");
   EXPECT_EQ(layout[0].rect, floating_call_rect(*w.app));
 
-  vesk_ui::SurfaceHits hits;
-  vesk_ui::DrawCtx ctx{vesk_ui::Affine::identity(), 1.0, std::chrono::steady_clock::now()};
-  vesk_ui::TextRenderer text;
-  vesk_ui::CallSurfacePainter painter{w.frame.scene(), text, w.frame.theme(), ctx};
-  w.surface().paint_call_surface(painter, hits);
+  const vesk_ui::SurfaceHits hits = w.paint_surface();
   const auto hit_of = [&](std::string_view id) {
     return std::find_if(hits.begin(), hits.end(),
                         [&](const vesk_ui::SurfaceHit& h) { return h.element_id == id; });
@@ -111,14 +124,10 @@ TEST(CallSurface, DraggedOutOfTheWindowThePanelAsksForASurfaceAndIsPaintedThere)
 
   // A press on the surface's microphone button reaches the call's own command.
   EXPECT_FALSE(w.app->call.muted);
-  EXPECT_TRUE(w.app->perform_semantic_action(
-      "chat.call-mute", {vesk_ui::SemanticActionKind::ActivateAny, std::nullopt}, w.doc(), w.ctx));
+  EXPECT_TRUE(w.press_on_surface("chat.call-mute"));
   EXPECT_TRUE(w.app->call.muted);
-  EXPECT_FALSE(w.app->perform_semantic_action(
-      "chat.call-mute", {vesk_ui::SemanticActionKind::ReplaceText, "x"}, w.doc(), w.ctx));
-  EXPECT_FALSE(w.app->perform_semantic_action(
-      "chat.control:CallDragHandle", {vesk_ui::SemanticActionKind::ActivateAny, std::nullopt},
-      w.doc(), w.ctx));
+  EXPECT_FALSE(w.press_on_surface("chat.call-mute", vesk_ui::SemanticActionKind::ReplaceText));
+  EXPECT_FALSE(w.press_on_surface("chat.control:CallDragHandle"));
 
   // Closing the surface brings the panel back into the window, painted there again.
   w.surface().handle_call_surface_event(vesk_ui::SurfaceClosed{"chat-call:c_lounge"});
@@ -129,12 +138,7 @@ TEST(CallSurface, DraggedOutOfTheWindowThePanelAsksForASurfaceAndIsPaintedThere)
 
   // Expanded from its surface, the call fills the window and gives the surface up; collapsed
   // again, the panel is back in the window.
-  w.place_surface("chat-call:c_lounge", floating_call_rect(*w.app));
-  hits.clear();
-  w.surface().paint_call_surface(painter, hits);
-  EXPECT_TRUE(w.app->perform_semantic_action(
-      "chat.call-expand", {vesk_ui::SemanticActionKind::ActivateAny, std::nullopt}, w.doc(),
-      w.ctx));
+  EXPECT_TRUE(w.press_on_surface("chat.call-expand"));
   EXPECT_TRUE(w.app->call.expanded);
   EXPECT_TRUE(w.surface().call_surface_layout().empty());
   w.render();
@@ -144,11 +148,7 @@ TEST(CallSurface, DraggedOutOfTheWindowThePanelAsksForASurfaceAndIsPaintedThere)
   EXPECT_EQ(w.regions_of<hit::CallDragHandle>().size(), 1u);
 
   // The surface's leave button ends the call like the window's.
-  w.place_surface("chat-call:c_lounge", floating_call_rect(*w.app));
-  hits.clear();
-  w.surface().paint_call_surface(painter, hits);
-  EXPECT_TRUE(w.app->perform_semantic_action(
-      "chat.call-leave", {vesk_ui::SemanticActionKind::ActivateAny, std::nullopt}, w.doc(), w.ctx));
+  EXPECT_TRUE(w.press_on_surface("chat.call-leave"));
   EXPECT_FALSE(w.app->call.in_call);
   EXPECT_EQ(w.surface().call_surface_id(), std::nullopt);
   EXPECT_TRUE(w.surface().call_surface_layout().empty());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include <vesk_ui/image.hpp>
-#include <vesk_ui/video_player.hpp>
 #include <vesk_ui/shot_frame.hpp>
+#include <vesk_ui/video_player.hpp>
 
 #include "app/screenshot_scenes.hpp"
 #include "doc/call_writers.hpp"

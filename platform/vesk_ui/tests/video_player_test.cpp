@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pictures.hpp"
-#include "vesk_ui/image.hpp"
 #include "vesk_callstream/h264_encoder.hpp"
+#include "vesk_ui/image.hpp"
 
 namespace vesk_ui {
 namespace {
@@ -52,8 +52,8 @@ TEST(VideoPlayer, DrawsTheNewestPictureFittedAndCentredInItsBounds) {
 TEST(VideoPlayer, ADecodedPictureIsMadeDrawableOnceWithItsSmallerCopies) {
   // Every frame paints the picture at some size; the copies it is read from when drawn small
   // are made here, once per picture, not while painting.
-  const std::shared_ptr<const Image> image = image_from_video_picture(
-      {640, 480, vesk_callstream::testing::quadrant_picture(640, 480)});
+  const std::shared_ptr<const Image> image =
+      image_from_video_picture({640, 480, vesk_callstream::testing::quadrant_picture(640, 480)});
   ASSERT_TRUE(image);
   EXPECT_EQ(image->level_count(), 4);  // 320 x 240 down to 40 x 30
   EXPECT_EQ(image->level_for_scale(0.3).width(), 320);

@@ -52,8 +52,7 @@ class Scene {
   // sampling is enough (and much cheaper) where the image is shrunk by at most half.
   enum class Sampling { Good, Bilinear };
   void draw_image(const Affine& t, const Image& image, const Affine& image_to_user,
-                  const Path& clip_path, float opacity = 1.0f,
-                  Sampling sampling = Sampling::Good);
+                  const Path& clip_path, float opacity = 1.0f, Sampling sampling = Sampling::Good);
 
   // For the text renderer: the Cairo context, with the user transform set to `t`.
   cairo_t* prepare(const Affine& t);

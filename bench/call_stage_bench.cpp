@@ -10,6 +10,7 @@
 
 #include <vesk_ui/image.hpp>
 #include <vesk_ui/shot_frame.hpp>
+#include <vesk_ui/video_player.hpp>
 
 #include "app/screenshot_scenes.hpp"
 #include "doc/call_writers.hpp"
@@ -19,19 +20,20 @@ namespace {
 
 using chat::app::ChatApp;
 
-// A picture with some structure in it, as a decoded video frame would have.
+// A decoded video picture with some structure in it, made drawable as the media pump does.
 std::shared_ptr<const vesk_ui::Image> picture(int width, int height, std::uint8_t tint) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  vesk_callstream::VideoPicture decoded{width, height, {}};
+  decoded.rgba.resize(vesk_callstream::rgba_size(width, height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      std::uint8_t* p = &decoded.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
       p[0] = static_cast<std::uint8_t>(x * 255 / width);
       p[1] = static_cast<std::uint8_t>(y * 255 / height);
       p[2] = tint;
       p[3] = 255;
     }
   }
-  return vesk_ui::Image::from_rgba(rgba, width, height, width * 4);
+  return vesk_ui::image_from_video_picture(decoded);
 }
 
 void BM_ExpandedCallStageFrame(benchmark::State& state) {

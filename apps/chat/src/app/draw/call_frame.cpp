@@ -40,11 +40,13 @@ bool window_paints_call_panel(const ChatApp& app) {
   return app.ui_scale <= kDockedPanelMaxScale || !painters.surface;
 }
 
+bool call_stage_shown(const ChatApp& app) {
+  return app.call.in_call && app.call.expanded;
+}
+
 void paint_call(Frame& f) {
   if (!f.app.call.in_call) return;
   if (f.app.call.expanded) {
-    // The stage covers the whole window: what lies under it can no longer be pressed.
-    f.hits.clear();
     draw_call_stage(f);
   } else if (window_paints_call_panel(f.app)) {
     draw_call_panel(f.app, f.scene, f.text, f.theme, f.ctx, f.hits);

@@ -14,6 +14,9 @@ void steer_call_dock(Frame& f);
 // to the call surface, but paints it still when the surface would not.
 bool window_paints_call_panel(const ChatApp& app);
 
+// In a call shown expanded: the stage covers the whole window.
+bool call_stage_shown(const ChatApp& app);
+
 // The expanded stage, or the docked panel when the window paints it.
 void paint_call(Frame& f);
 

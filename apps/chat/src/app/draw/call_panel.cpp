@@ -82,7 +82,6 @@ void paint_local_tile(const PanelPaint& p) {
   const CallCanvas& c = p.c;
   const media::LocalCall& call = c.app.call;
   if (const auto& picture = c.app.self_view.picture()) {
-    fill_rounded_rect(c.scene, c.t, p.tile, call_tile_color(c.theme), kLocalTileRadius);
     vesk_ui::paint_image_cover(c.scene, c.t, *picture, p.tile, kLocalTileRadius);
   } else {
     draw_self_tile(c, p.tile, kLocalTileRadius);

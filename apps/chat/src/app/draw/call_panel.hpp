@@ -15,7 +15,8 @@
 namespace chat::app {
 
 // Paints the panel at the current panel rectangle under the placement's presentation transform
-// (composed with ctx.transform) and pushes its hit regions, where it shows, into `hits`.
+// (composed with ctx.transform) and pushes its hit regions into `hits`, in window coordinates
+// mapped by the presentation transform only: where the panel shows in the window.
 void draw_call_panel(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
                      const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx,
                      std::vector<HitRegion>& hits);

@@ -69,7 +69,7 @@ void paint_share_stage(const CallCanvas& c, const Rect& s, const std::string& sh
   const bool local = sharer == c.app.local_person.id;
   const std::string name = person_display_name(c.app, sharer);
   if (const vesk_ui::Image* picture = screen_picture(c.app, sharer)) {
-    fill_rounded_rect(c.scene, c.t, s, {0, 0, 0, 1}, kStageRadius);
+    // The picture covers the stage whole, so the black under it never shows.
     vesk_ui::paint_image_cover(c.scene, c.t, *picture, s, kStageRadius);
     draw_screen_tile(c, s, local, name);
     stroke_rounded_rect(c.scene, c.t, s, c.theme.accent, kStageRadius, 1);
@@ -84,7 +84,6 @@ void paint_share_stage(const CallCanvas& c, const Rect& s, const std::string& sh
 void paint_local_tile(const CallCanvas& c, const Rect& tile) {
   const media::LocalCall& call = c.app.call;
   if (const auto& picture = c.app.self_view.picture()) {
-    fill_rounded_rect(c.scene, c.t, tile, call_tile_color(c.theme), kTileRadius);
     vesk_ui::paint_image_cover(c.scene, c.t, *picture, tile, kTileRadius);
   } else {
     draw_self_tile(c, tile, kTileRadius);
@@ -131,10 +130,10 @@ void draw_call_stage(Frame& f) {
   const CallCanvas c{app, f.scene, f.text, f.theme, f.ctx.transform};
   const vesk_ui::Theme& theme = f.theme;
   const Rect& b = f.bounds;
-  fill_rect(c.scene, c.t, theme.window_bg, b);
-  fill_rect(c.scene, c.t, theme.scrim, b);
-  // The scrim darkens a light theme's ground too: the texts on it follow the dimmed ground.
+  // The window's ground under the scrim, filled at once as the two would blend.
   const Color ground = vesk_ui::composite_over(theme.scrim, theme.window_bg);
+  fill_rect(c.scene, c.t, ground, b);
+  // The scrim darkens a light theme's ground too: the texts on it follow the dimmed ground.
   const Color title_ink = theme.on_surface(ground);
   const Color subtitle_ink = ensure_contrast(theme.text_muted, ground, title_ink, 4.5);
 
@@ -151,7 +150,8 @@ void draw_call_stage(Frame& f) {
 
   const CallStageLayout stage = call_stage_layout(app, tiles.size(), sharer.has_value());
   if (sharer && stage.grid.share_stage) paint_share_stage(c, *stage.grid.share_stage, *sharer);
-  for (std::size_t i = 0; i < tiles.size() && i < stage.grid.tiles.size(); ++i)
+  // The local user's tile (the first) is painted over its cell below.
+  for (std::size_t i = 1; i < tiles.size() && i < stage.grid.tiles.size(); ++i)
     draw_participant_tile(c, stage.grid.tiles[i], tiles[i]);
   paint_local_tile(c, stage.first_tile);
   paint_controls(f, c, stage.controls);

@@ -82,7 +82,8 @@ TEST(NavPane, IdentityBarHoldsDeafenThenMuteOnlyDuringACall) {
 
   media::set_call_channel(w.app->call, "c_talk");
   w.render();
-  // Places of the two buttons in the hit list; the floating call panel has its own.
+  // Places of the two buttons in the hit list; the docked call panel has its own, right of the
+  // sidebar.
   std::vector<std::size_t> at;
   for (std::size_t i = 0; i < w.app->hit_regions.size(); ++i) {
     const HitTarget& t = w.app->hit_regions[i].target;

@@ -68,6 +68,13 @@ std::map<std::string, std::string, std::less<>> parse_fluent_messages(std::strin
 void EmbeddedCatalog::add_resource(const std::string& locale, std::string_view fluent_source) {
   auto& messages = resources_[locale];
   for (auto& [k, v] : parse_fluent_messages(fluent_source)) messages.insert_or_assign(k, v);
+  ++revision_;
+}
+
+void EmbeddedCatalog::set_locale(std::string locale) {
+  if (locale == locale_) return;
+  locale_ = std::move(locale);
+  ++revision_;
 }
 
 std::string EmbeddedCatalog::t(std::string_view key) const {

@@ -1,5 +1,6 @@
 #include "media/local_call.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "actions/dispatch.hpp"
@@ -38,6 +39,8 @@ void set_call_channel(LocalCall& call, std::string channel_id) {
   clear_call_fields(call);
   call.deafened = false;
   call.sharing = false;
+  call.joined_here = false;
+  call.listed_in_document = false;
 }
 
 void reset_local_call(LocalCall& call) {
@@ -51,6 +54,7 @@ void join_voice_channel(LocalCall& call, CallContext& ctx, std::string_view chan
   if (!can_write(ctx.permissions)) return;
   if (call.in_call && call.channel_id != channel_id) leave_action(ctx, call.channel_id);
   set_call_channel(call, std::string(channel_id));
+  call.joined_here = true;
   dispatch(ctx, {ChatAction::JoinCall{.channel = call.channel_id, .user = ctx.local_user}});
   if (auto ticket = ctx.backend.local_ticket()) {
     dispatch(ctx, {ChatAction::SetCallTicket{
@@ -131,6 +135,7 @@ void toggle_participants(LocalCall& call) {
 
 void toggle_expanded(LocalCall& call, bool& redraw_requested) {
   call.expanded = !call.expanded;
+  if (call.expanded) clear_call_fields(call);
   redraw_requested = true;
 }
 
@@ -138,6 +143,25 @@ void leave_call(LocalCall& call, CallContext& ctx) {
   if (!call.in_call) return;
   leave_action(ctx, call.channel_id);
   ctx.backend.unpublish_kind(MediaKind::Microphone);
+  reset_local_call(call);
+  audio::play_leave_chime(ctx.chimes, ctx.pipelines);
+  ctx.redraw_requested = true;
+}
+
+void follow_document_leave(LocalCall& call, CallContext& ctx) {
+  if (!call.in_call || !call.joined_here) return;
+  const auto participants = doc::list_call_participants(ctx.doc, call.channel_id);
+  const bool listed =
+      std::any_of(participants.begin(), participants.end(),
+                  [&](const doc::CallParticipant& p) { return p.user == ctx.local_user; });
+  if (listed) {
+    call.listed_in_document = true;
+    return;
+  }
+  if (!call.listed_in_document) return;
+  for (MediaKind kind : {MediaKind::Microphone, MediaKind::Camera, MediaKind::ScreenSharing}) {
+    ctx.backend.unpublish_kind(kind);
+  }
   reset_local_call(call);
   audio::play_leave_chime(ctx.chimes, ctx.pipelines);
   ctx.redraw_requested = true;

@@ -9,6 +9,7 @@
 #include "app/draft_keys.hpp"
 #include "app/focus.hpp"
 #include "app/input/activate_target.hpp"
+#include "app/input/call_drag.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/draft_bound.hpp"
@@ -177,8 +178,10 @@ void press_primary(ChatApp& app, const vesk_ui::PointerButton& button, vesk_ui::
     }
     return;
   }
-  // Dragging the call surface belongs to the call code.
-  if (std::holds_alternative<hit::CallDragHandle>(*target)) return;
+  if (std::holds_alternative<hit::CallDragHandle>(*target)) {
+    begin_call_drag(app);
+    return;
+  }
   activate_target(app, *target, doc);
   if (is_text_input_target(*target)) {
     route_text_input_event(mode_input(app), button, modifiers, scale_factor, ctx);
@@ -188,6 +191,7 @@ void press_primary(ChatApp& app, const vesk_ui::PointerButton& button, vesk_ui::
 void release_primary(ChatApp& app, const vesk_ui::PointerButton& button,
                      vesk_ui::Modifiers modifiers, crdt::Document& doc, double scale_factor,
                      vesk_ui::ToolkitCtx& ctx, bool& handled) {
+  handled |= end_call_drag(app);
   handled |= route_to_all_inputs(app, button, modifiers, scale_factor, ctx);
   std::optional<RowSwipe> swipe = std::exchange(app.drag_state, std::nullopt);
   if (!swipe) return;
@@ -216,7 +220,11 @@ void handle_pointer_move(ChatApp& app, const vesk_ui::PointerMoved& moved,
     app.redraw_requested = true;
     handled = true;
   }
-  handled |= update_hovered_control(app);
+  if (follow_call_drag(app)) {
+    handled = true;
+  } else {
+    handled |= update_hovered_control(app);
+  }
   if (app.drag_state) {
     app.drag_state->current = app.pointer_pos;
     handled = true;
@@ -253,6 +261,23 @@ bool menu_takes_event(ChatApp& app, const vesk_ui::InputEvent& event, double sca
     return button->button == vesk_ui::PointerButtonKind::Primary;
   }
   return !std::holds_alternative<vesk_ui::PointerLeft>(event);
+}
+
+// The buttons of the call panel on its own surface are not among the window's elements; the
+// toolkit activates them by the ids the surface's painting recorded.
+bool activate_call_surface_element(ChatApp& app, std::string_view element_id,
+                                   const vesk_ui::SemanticAction& action, crdt::Document& doc) {
+  using Kind = vesk_ui::SemanticActionKind;
+  if (action.kind != Kind::ActivateAny && action.kind != Kind::ActivateOther) return false;
+  const auto region = std::find_if(app.call_surface_hits.begin(), app.call_surface_hits.end(),
+                                   [&](const HitRegion& r) {
+                                     return hit_target_role(r.target) == hit::Role::Element &&
+                                            hit_target_id(r.target) == element_id;
+                                   });
+  if (region == app.call_surface_hits.end()) return false;
+  const HitTarget target = region->target;
+  activate_target(app, target, doc);
+  return true;
 }
 
 }  // namespace
@@ -306,7 +331,7 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
   const std::vector<SemanticElement> elements = semantic_elements(app);
   const auto found = std::find_if(elements.begin(), elements.end(),
                                   [&](const SemanticElement& e) { return e.id == element_id; });
-  if (found == elements.end()) return false;
+  if (found == elements.end()) return activate_call_surface_element(app, element_id, action, doc);
   const HitTarget target = found->target;
 
   if (is_text_input_target(target)) {

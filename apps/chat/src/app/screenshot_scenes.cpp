@@ -1,13 +1,18 @@
 #include "app/screenshot_scenes.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <iostream>
 
+#include "app/draw/call_geometry.hpp"
+#include "app/draw/window_layout.hpp"
 #include "app/focus.hpp"
 #include "app/input/menu_command.hpp"
 #include "app/panes/context_menus.hpp"
 #include "media/attachment_results.hpp"
 #include "media/image_sources.hpp"
+#include "render_call/call_surface_spec.hpp"
 
 namespace chat::app {
 namespace {
@@ -45,6 +50,20 @@ void open_attachment_picker(ChatApp& app) {
       {.path = "vesk-demo://call-grid", .name = "call-overlay-v3.png", .size = 84992},
       {.path = "vesk-demo://shared-shot", .name = "design-handoff.png", .size = 132480},
   };
+}
+
+// n of a name "floating-call-collapse-" followed by a decimal number n: an optional leading "+",
+// no other sign, at most 65535.
+std::optional<std::uint32_t> collapse_step(std::string_view scene) {
+  constexpr std::string_view kPrefix = "floating-call-collapse-";
+  if (!scene.starts_with(kPrefix)) return std::nullopt;
+  std::string_view digits = scene.substr(kPrefix.size());
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  std::uint32_t n = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || n > 65535)
+    return std::nullopt;
+  return n;
 }
 
 constexpr std::string_view kEditedText =
@@ -130,6 +149,40 @@ void apply_scene(ChatApp& app, std::string_view scene) {
   }
 }
 
+void drive_floating_call_scene(ChatApp& app, std::string_view scene) {
+  using std::chrono::milliseconds;
+  if (!scene.starts_with("floating-call")) return;
+  vesk_ui::FloatingPlacement& placement = app.call.placement;
+  if (scene == "floating-call-attached") {
+    placement.pin_handoff_for_visual_review(milliseconds(1000));
+    return;
+  }
+  // Out on the desktop where a person might have dropped it, its surface up and showing it.
+  const Rect grabbed = floating_call_rect(app);
+  placement.set_size(grabbed.width(), grabbed.height());
+  placement.detach_to_desktop({760, 300, 760 + grabbed.width(), 300 + grabbed.height()});
+  app.call.surface_flags[0] = true;
+  app.call.surface_flags[1] = true;
+  if (scene == "floating-call-hover") app.hovered_control = hit::CallLeave{};
+  if (std::optional<std::uint32_t> n = collapse_step(scene)) {
+    app.call.participants_expanded = false;
+    const double shown = 1.0 - std::min<std::uint32_t>(*n, 1000) / 1000.0;
+    app.dock_transition.transition.set_fixed(static_cast<float>(std::clamp(shown, 0.0, 1.0)));
+  }
+  const bool returning = scene == "floating-call-returning" || scene == "floating-call-returned";
+  if (returning) {
+    const Rect desk = placement.rect(app.bounds, chrome_or_bounds_rect(app));
+    placement.begin_drag({(desk.x0 + desk.x1) / 2, desk.y0 - 18}, app.bounds,
+                         chrome_or_bounds_rect(app));
+    (void)placement.update_drag({720, 210}, chrome_or_bounds_rect(app), app.bounds);
+  }
+  if (scene == "floating-call-returned") {
+    app.handle_call_surface_event(
+        vesk_ui::SurfaceAdopted{render_call::call_surface_id(app.call.channel_id)});
+  }
+  placement.pin_handoff_for_visual_review(milliseconds(returning ? 500 : 1000));
+}
+
 void wait_for_images(ChatApp& app) {
   for (const doc::ChatMessage& message : app.view.messages) {
     if (!message.attachment) continue;
@@ -153,6 +206,7 @@ std::optional<std::string> render_screenshot(const vesk_ui::ShotRequest& request
   frame.sync(*app);
   wait_for_images(*app);
   if (std::optional<vesk_ui::LayoutError> error = frame.layout(*app)) return error->display();
+  drive_floating_call_scene(*app, request.scene.value_or(""));
   frame.draw(*app);
   frame.draw_floating_surfaces(*app);
   if (std::optional<std::string> error = frame.write_png(*request.output)) return error;

@@ -46,8 +46,9 @@ struct CallDock {
 
 // The catalog keys of the control bar's labels, in their measuring order.
 inline constexpr std::string_view kCallControlKeys[] = {
-    "chat-call-mute",       "chat-call-unmute",   "chat-call-deafen", "chat-call-undeafen",
-    "chat-call-audio-only", "chat-call-collapse", "chat-call-leave"};
+    "chat-call-mute",         "chat-call-unmute",       "chat-call-deafen",
+    "chat-call-undeafen",     "chat-call-audio-only",   "chat-call-share-screen",
+    "chat-call-stop-sharing", "chat-call-collapse",     "chat-call-leave"};
 
 // Each label at 13 px plus twice the theme's padding.
 std::vector<CallControlItem> measure_call_control_labels(vesk_ui::TextRenderer& text,

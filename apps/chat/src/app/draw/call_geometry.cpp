@@ -47,6 +47,14 @@ CallControls draw_call_controls(const ChatApp& app) {
        hit::CallDeafen{},
        {}},
       {ui_text("chat-call-audio-only"), call.audio_only, writable, false, hit::CallAudioOnly{}, {}},
+      // Sharing is where a call shows a screen, so its button sits on the stage; stopping a
+      // share needs no permission, starting one does.
+      {ui_text(call.sharing ? "chat-call-stop-sharing" : "chat-call-share-screen"),
+       call.sharing,
+       call.sharing || writable,
+       false,
+       hit::CallShareScreen{},
+       {}},
       {ui_text("chat-call-collapse"), false, true, false, hit::CallExpand{}, {}},
       {ui_text("chat-call-leave"), false, true, true, hit::CallLeave{}, {}},
   };

@@ -168,15 +168,15 @@ TEST(CallPanel, TheParticipantListClosesWithItsTransitionAndItsDockShrinks) {
   EXPECT_DOUBLE_EQ(open_height - current_call_panel_rect(*w.app).height(), 40);
 }
 
-TEST(CallStage, TheExpandedStageRecordsItsFiveControlsAndTheSharedScreenShowsToo) {
+TEST(CallStage, TheExpandedStageRecordsItsSixControlsAndTheSharedScreenShowsToo) {
   for (const char* scene : {"call", "share"}) {
     SCOPED_TRACE(scene);
     CallFrame w(scene);
     w.render();
     // The stage covers the window: the panes' regions under it are gone with it.
     EXPECT_EQ(w.call_targets(w.app->bounds),
-              (std::vector<std::string>{"CallMute", "CallDeafen", "CallAudioOnly", "CallExpand",
-                                        "CallLeave"}));
+              (std::vector<std::string>{"CallMute", "CallDeafen", "CallAudioOnly",
+                                        "CallShareScreen", "CallExpand", "CallLeave"}));
     EXPECT_TRUE(w.regions_of<hit::Channel>().empty());
     const CallControls controls = draw_call_controls(*w.app);
     for (const CallControl& b : controls.buttons) {
@@ -184,6 +184,10 @@ TEST(CallStage, TheExpandedStageRecordsItsFiveControlsAndTheSharedScreenShowsToo
       EXPECT_LE(b.rect.x1, controls.bar.x1);
     }
     EXPECT_DOUBLE_EQ(controls.bar.y1, 800 - 18);
+    // The share button says what a press does and shows a share in progress as on.
+    const CallControl& share = controls.buttons.at(3);
+    EXPECT_EQ(share.label, std::string(scene) == "share" ? "Stop sharing" : "Share screen");
+    EXPECT_EQ(share.active, std::string(scene) == "share");
     // The local user's tile is the floating rectangle while expanded.
     const std::vector<render_call::CallTile> tiles = call_tiles(*w.app);
     ASSERT_EQ(tiles.size(), 4u);
@@ -193,13 +197,17 @@ TEST(CallStage, TheExpandedStageRecordsItsFiveControlsAndTheSharedScreenShowsToo
   }
 }
 
-TEST(CallStage, WithoutWritePermissionOnlyCollapseAndLeaveAct) {
-  CallFrame w("call");
-  w.render();
-  w.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::View);
-  std::vector<bool> enabled;
-  for (const CallControl& b : draw_call_controls(*w.app).buttons) enabled.push_back(b.enabled);
-  EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true, true}));
+TEST(CallStage, WithoutWritePermissionOnlyCollapseLeaveAndStoppingAShareAct) {
+  for (const char* scene : {"call", "share"}) {
+    SCOPED_TRACE(scene);
+    CallFrame w(scene);
+    w.render();
+    w.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::View);
+    std::vector<bool> enabled;
+    for (const CallControl& b : draw_call_controls(*w.app).buttons) enabled.push_back(b.enabled);
+    const bool sharing = std::string(scene) == "share";
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, sharing, true, true}));
+  }
 }
 
 TEST(CallFrameSteps, TheWindowPaintsTheDockedPanelOnlyWhileItCountsAsAttached) {
@@ -254,10 +262,10 @@ TEST(CallDock, LabelsAreMeasuredAgainOnlyWhenTheirKeyChanges) {
 
   refresh_call_dock(dock, text, theme, catalog, redraw);
   EXPECT_TRUE(redraw) << "the first measure replaces the defaults";
-  ASSERT_EQ(dock.items.size(), 7u);
+  ASSERT_EQ(dock.items.size(), 9u);
   EXPECT_EQ(dock.items[0].label, "Mute");
   EXPECT_DOUBLE_EQ(dock.items[0].width, text.measure("Mute", 13).width + 2 * theme.padding);
-  EXPECT_EQ(dock.width_of("Leave"), dock.items[6].width);
+  EXPECT_EQ(dock.width_of("Leave"), dock.items[8].width);
   EXPECT_EQ(dock.width_of("Verlassen"), std::nullopt);
 
   redraw = false;
@@ -303,7 +311,7 @@ TEST(CallDock, TheExpandedStageAsksForOneRedrawAfterItsFirstMeasure) {
   EXPECT_EQ(app->call_dock.items, items);
   // The bar is laid out with the measured widths.
   const CallControls controls = draw_call_controls(*app);
-  EXPECT_DOUBLE_EQ(controls.buttons[4].rect.width(), *app->call_dock.width_of("Leave"));
+  EXPECT_DOUBLE_EQ(controls.buttons[5].rect.width(), *app->call_dock.width_of("Leave"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The call's camera preview, where the layout put the video player.
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

@@ -46,6 +46,8 @@ struct Spoken {
   std::uint8_t role = vesk_ui::access_role::kPushButton;
 };
 
+// A text input is a multi-line input to assistive technology and anything else a push button,
+// unless the target names another role.
 constexpr std::uint8_t default_access_role(Role role) {
   return role == Role::TextInput ? vesk_ui::access_role::kTextInput
                                  : vesk_ui::access_role::kPushButton;

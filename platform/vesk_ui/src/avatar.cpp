@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "utf8_append.hpp"
+#include <text_bytes/utf8.hpp>
 
 namespace vesk_ui {
 namespace {
@@ -49,8 +49,9 @@ std::string Avatar::initials_for_name(std::string_view name) {
   }
   std::string out;
   if (firsts.empty()) return out;
-  append_utf8(out, static_cast<char32_t>(u_toupper(firsts.front())));
-  if (firsts.size() > 1) append_utf8(out, static_cast<char32_t>(u_toupper(firsts.back())));
+  text_bytes::append_utf8(out, static_cast<char32_t>(u_toupper(firsts.front())));
+  if (firsts.size() > 1)
+    text_bytes::append_utf8(out, static_cast<char32_t>(u_toupper(firsts.back())));
   return out;
 }
 

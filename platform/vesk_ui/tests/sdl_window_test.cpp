@@ -195,7 +195,8 @@ TEST_F(SdlWindowTest, WorkLeftByAnotherThreadWakesTheIdleLoopAndIsDrawnAtOnce) {
   settings_.between_frames = [&] {
     if (std::this_thread::get_id() != loop_thread) on_loop_thread = false;
     if (!arrived.exchange(false)) return false;
-    (void)doc.put(crdt::ROOT, "from_peer", true);  // as replication applies a peer's change
+    // As replication applies a peer's change.
+    EXPECT_TRUE(doc.put(crdt::ROOT, "from_peer", true).ok());
     return true;
   };
   std::string failure = run_driven(widget, doc, nullptr, run, [&](Window, XClient&) -> std::string {

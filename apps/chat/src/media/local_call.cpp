@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "actions/action_constructors.hpp"
 #include "actions/dispatch.hpp"
 #include "audio/chimes.hpp"
 #include "doc/readers.hpp"
@@ -17,7 +18,7 @@ void dispatch(CallContext& ctx, ChatAction action) {
 }
 
 void leave_action(CallContext& ctx, const std::string& channel) {
-  dispatch(ctx, {ChatAction::LeaveCall{.channel = channel, .user = ctx.local_user}});
+  dispatch(ctx, actions::leave_call_action(channel, ctx.local_user));
 }
 
 }  // namespace
@@ -55,10 +56,9 @@ void join_voice_channel(LocalCall& call, CallContext& ctx, std::string_view chan
   if (call.in_call && call.channel_id != channel_id) leave_action(ctx, call.channel_id);
   set_call_channel(call, std::string(channel_id));
   call.joined_here = true;
-  dispatch(ctx, {ChatAction::JoinCall{.channel = call.channel_id, .user = ctx.local_user}});
+  dispatch(ctx, actions::join_call_action(call.channel_id, ctx.local_user));
   if (auto ticket = ctx.backend.local_ticket()) {
-    dispatch(ctx, {ChatAction::SetCallTicket{
-                      .channel = call.channel_id, .user = ctx.local_user, .ticket = *ticket}});
+    dispatch(ctx, actions::set_call_ticket_action(call.channel_id, ctx.local_user, *ticket));
   }
   publish_call_state(call, ctx);
   ctx.backend.publish_kind(MediaKind::Microphone);
@@ -69,18 +69,13 @@ void join_voice_channel(LocalCall& call, CallContext& ctx, std::string_view chan
 
 void publish_call_state(const LocalCall& call, CallContext& ctx) {
   if (!call.in_call) return;
-  dispatch(ctx, {ChatAction::SetCallState{.channel = call.channel_id,
-                                          .user = ctx.local_user,
-                                          .talking = !call.muted,
-                                          .muted = call.muted,
-                                          .deafened = call.deafened,
-                                          .audio_only = call.audio_only}});
+  dispatch(ctx, actions::set_call_state_action(call.channel_id, ctx.local_user, call.muted,
+                                               call.deafened, call.audio_only));
 }
 
 void publish_screen_share_state(const LocalCall& call, CallContext& ctx) {
   if (!call.in_call) return;
-  dispatch(ctx, {ChatAction::SetScreenShare{
-                    .channel = call.channel_id, .user = ctx.local_user, .sharing = call.sharing}});
+  dispatch(ctx, actions::set_screen_share_action(call.channel_id, ctx.local_user, call.sharing));
 }
 
 // A networked backend answers exactly the call's participants.

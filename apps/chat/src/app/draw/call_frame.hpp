@@ -2,7 +2,7 @@
 // The call's two steps of the window's frame: the dock's transition and the floating call's
 // attached chrome before anything is painted, and the call itself over the panes.
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

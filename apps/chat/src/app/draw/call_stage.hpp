@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

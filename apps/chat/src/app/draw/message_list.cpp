@@ -12,6 +12,12 @@
 #include "common/permissions.hpp"
 
 namespace chat::app {
+namespace {
+
+// The band above the first row; the day label sits in its middle.
+constexpr double kDayLabelBand = 36;
+
+}  // namespace
 
 std::vector<MessageGroup> group_messages(std::span<const doc::ChatMessage> messages) {
   std::vector<MessageGroup> groups;
@@ -57,7 +63,7 @@ MessageListLayout layout_message_list(ChatApp& app, vesk_ui::TextRenderer& text,
   const ReplyIndex replies = index_replies(messages);
   const RowMetrics metrics = row_metrics(text, theme);
   list.rows.reserve(messages.size());
-  double content = 36;
+  double content = kDayLabelBand;
   std::optional<double> revealed_center;  // within the content
   for (const MessageGroup& group : group_messages(messages)) {
     bool first = true;
@@ -82,7 +88,7 @@ MessageListLayout layout_message_list(ChatApp& app, vesk_ui::TextRenderer& text,
     app.scroll_offset += content - app.list_height;
   }
   if (app.reveal_pending) {
-    // The row's offset within the content already counts the 36 above the first row.
+    // The row's offset within the content already counts the band above the first row.
     if (revealed_center) app.scroll_offset = (top + bottom) / 2 - base - *revealed_center;
     app.reveal_pending = false;
   }
@@ -103,7 +109,7 @@ void draw_day_label(const ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRend
   const std::string label =
       app.view.messages.empty() ? "Today" : day_label(app.view.messages.front().ts);
   const vesk_ui::TextMetrics size = text.measure(label, 11.5);
-  const double y = list.content_top + 18;
+  const double y = list.content_top + kDayLabelBand / 2;
   const double x = (g.left + g.right) / 2 - size.width / 2;
   paint_text_weighted(scene, text, ctx.transform, label, theme.text_muted, 11.5, x, y - 7);
   const vesk_ui::Color edge = vesk_ui::surface::edge_on(theme.window_bg);
@@ -165,7 +171,7 @@ void draw_message_list(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRendere
     draw_empty_conversation(app, scene, text, theme, ctx, g);
   } else {
     draw_day_label(app, scene, text, theme, ctx, list);
-    double y = list.content_top + 36;
+    double y = list.content_top + kDayLabelBand;
     for (const MeasuredRow& row : list.rows) {
       const double row_top = y;
       y += row.height;

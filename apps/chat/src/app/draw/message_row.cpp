@@ -58,6 +58,7 @@ MeasuredRow measure_message_row(const ChatApp& app, vesk_ui::TextRenderer& text,
   if (m.edited && !row.editing) row.edited_h = metrics.edited_line;
   if (auto it = replies.find(m.id); it != replies.end() && it->second.count > 0) {
     row.thread_h = 46 * s;
+    measured.replies = it->second;
   }
   measured.height = message_row_height(row);
   return measured;
@@ -117,7 +118,7 @@ void draw_message_row(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRenderer
                          top + at.attachment, geometry.text_width);
   }
   if (row.reactions_h > 0) draw_reaction_row(parts, m, row.reaction_chip_h, top + at.reactions);
-  if (row.thread_h > 0) draw_thread_box(parts, m, top + at.thread);
+  if (row.thread_h > 0) draw_thread_box(parts, m, measured.replies, top + at.thread);
 }
 
 }  // namespace chat::app

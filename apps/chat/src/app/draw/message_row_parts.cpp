@@ -11,7 +11,6 @@
 #include "app/draw/avatar_presence.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
-#include "app/draw/reply_authors.hpp"
 #include "app/draw/thread_replies.hpp"
 #include "app/draw/time_labels.hpp"
 #include "app/focus.hpp"
@@ -48,9 +47,10 @@ bool reacted_by_current_user(const doc::Reaction& reaction, std::string_view cur
 
 std::vector<std::string> thread_box_authors(std::span<const doc::ChatMessage> messages,
                                             std::string_view parent) {
-  std::vector<std::string> authors = reply_authors(messages, parent);
-  if (authors.size() > 3) authors.resize(3);
-  return authors;
+  const ReplyIndex index = index_replies(messages);
+  const auto found = index.find(parent);
+  if (found == index.end()) return {};
+  return {found->second.authors.begin(), found->second.authors.end()};
 }
 
 void RowPainter::push(const Rect& rect, HitTarget target) const {
@@ -123,10 +123,10 @@ void draw_reaction_row(const RowPainter& p, const doc::ChatMessage& message, dou
   p.push(add, hit::AddReaction{message.id, {x, y + h + 4}});
 }
 
-void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, double y) {
+void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message,
+                     const ReplyStats& replies, double y) {
   const vesk_ui::Theme& theme = p.theme;
   const vesk_ui::Affine& t = p.ctx.transform;
-  const std::span<const doc::ChatMessage> messages = p.app.view.messages;
   const double c = p.geometry.text_x;
   const double b = std::max(p.text.line_height(13) + 2 * theme.spacing, 38.0);
   const Rect box{c, y, c + std::min(p.geometry.text_width, 360.0), y + b};
@@ -139,7 +139,7 @@ void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, doubl
   }
   double x = c + 14;
   vesk_ui::Painter painter{p.scene, p.text, t};
-  for (const std::string& author : thread_box_authors(messages, message.id)) {
+  for (std::string_view author : replies.authors) {
     // An unknown author keeps its slot empty, so the count does not shift under the pointer.
     if (const doc::Person* person = find_person(p.app, author)) {
       fill_circle(p.scene, t, theme.panel_bg, x + 11, m, 13);
@@ -149,12 +149,12 @@ void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, doubl
     }
     x += 17;
   }
-  const std::string count = reply_count_label(reply_count(messages, message.id));
+  const std::string count = reply_count_label(replies.count);
   const vesk_ui::TextMetrics count_size = p.text.measure(count, 13);
   paint_text_weighted(p.scene, p.text, t, count, theme.accent_text, 13, x + 8,
                       m - count_size.height / 2);
-  if (const std::optional<std::int64_t> latest = latest_reply_ts(messages, message.id)) {
-    const std::string last = "last reply " + time_label(*latest);
+  if (replies.count > 0) {
+    const std::string last = "last reply " + time_label(replies.latest_ts);
     const vesk_ui::TextMetrics last_size = p.text.measure(last, 11);
     paint_text_weighted(p.scene, p.text, t, last, theme.text_muted, 11,
                         box.x1 - 14 - last_size.width, m - 6);

@@ -51,6 +51,8 @@ void draw_edited_line(const RowPainter& p, const doc::ChatMessage& message, doub
 // Chips `chip_height` tall.
 void draw_reaction_row(const RowPainter& p, const doc::ChatMessage& message, double chip_height,
                        double y);
-void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, double y);
+// The thread box of the message, from its replies as the list counted them.
+void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message,
+                     const ReplyStats& replies, double y);
 
 }  // namespace chat::app

@@ -11,6 +11,8 @@
 #include <vesk_ui/text_renderer.hpp>
 #include <vesk_ui/theme.hpp>
 
+#include "app/draw/thread_replies.hpp"
+
 namespace chat::app {
 
 // The list's rectangle and the column message text is set in.
@@ -71,6 +73,7 @@ struct MeasuredRow {
   double height = 0;      // row_offsets(row).height
   // The shaped text, drawn as measured.
   std::shared_ptr<const vesk_ui::TextLayout> text;
+  ReplyStats replies;  // of the message's thread, for its thread box
 };
 
 }  // namespace chat::app

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "actions/chat_action.hpp"
+#include "actions/action_constructors.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/mention_parser.hpp"
 #include "actions/text_trim.hpp"
@@ -91,15 +91,12 @@ void send_composer_message(ChatApp& app, crdt::Document& doc) {
   }
   if (tells_of_draft_bound(app.status_line)) app.status_line.reset();
 
-  actions::chat_action::SendMessage send;
-  send.channel = app.view.current_conversation;
-  send.id = doc::new_message_id();
-  send.author = app.local_person.id;
-  send.ts = now_secs();
-  send.text = text;
-  send.parent = std::move(parent);
-  send.mentions = actions::extract_mentions(text, mention_candidates(app));
-  actions::dispatch_chat_action(app, doc, actions::ChatAction{std::move(send)});
+  actions::dispatch_chat_action(
+      app, doc,
+      actions::send_message_action(app.view.current_conversation, doc::new_message_id(),
+                                   app.local_person.id, now_secs(), text, std::move(parent),
+                                   std::nullopt,
+                                   actions::extract_mentions(text, mention_candidates(app))));
 
   doc::clear_draft(doc, key);
   if (!in_thread) {
@@ -136,9 +133,8 @@ void mark_current_channel_read(ChatApp& app, crdt::Document& doc, MessageCount c
   const auto total = static_cast<std::int64_t>(top_level());
   const std::int64_t read = doc::read_count(doc, channel, app.local_person.id);
   if (total <= read) return;
-  actions::dispatch_chat_action(
-      app, doc,
-      actions::ChatAction{actions::chat_action::MarkRead{channel, app.local_person.id, total}});
+  actions::dispatch_chat_action(app, doc,
+                                actions::mark_read_action(channel, app.local_person.id, total));
   for (auto& conversation : app.view.conversations) {
     if (conversation.id == channel) conversation.unread = 0;
   }

@@ -15,11 +15,11 @@
 #include "app/input/draft_bound.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/escape_chain.hpp"
+#include "app/input/floating_panels.hpp"
 #include "app/input/hover_tooltip.hpp"
 #include "app/input/hovered_control.hpp"
 #include "app/input/input_rules.hpp"
 #include "app/input/menu_commands.hpp"
-#include "app/input/panel_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "app/panes/context_menus.hpp"
 #include "app/shell/semantic_elements.hpp"
@@ -31,6 +31,10 @@ namespace {
 
 using vesk_ui::ElementState;
 using vesk_ui::NamedKey;
+
+// False for every event kind, so that a kind without a branch fails to compile.
+template <typename>
+constexpr bool kUnhandled = false;
 
 bool is_named(const vesk_ui::KeyEvent& key, NamedKey name) {
   const auto* named = std::get_if<NamedKey>(&key.key);
@@ -204,7 +208,7 @@ void release_primary(ChatApp& app, const vesk_ui::PointerButton& button,
       activate_target(app, hit::Channel{id}, doc);
       break;
     case SwipeOutcome::Delete:
-      perform_channel_command(app, id, static_cast<std::uint8_t>(ChannelCommand::Delete), doc);
+      perform_channel_command(app, id, ChannelCommand::Delete, doc);
       break;
     case SwipeOutcome::Nothing:
       break;
@@ -312,6 +316,10 @@ void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modif
           } else {
             release_primary(app, e, modifiers, doc, scale_factor, ctx, handled);
           }
+        } else if constexpr (std::is_same_v<T, vesk_ui::PointerLeft>) {
+          // Only an open menu follows the pointer out of the window, and it saw the event above.
+        } else {
+          static_assert(kUnhandled<T>, "every input event kind has its branch here");
         }
       },
       event);

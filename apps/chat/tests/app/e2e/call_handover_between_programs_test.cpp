@@ -58,7 +58,7 @@ class PrivateBus {
       pid_ = -1;
       return;
     }
-    write_end.reset();
+    write_end.close();
     std::string line = vesk_ui::testing::read_until(out.get(), SteadyClock::now() + 10s, true);
     address_ = line.substr(0, line.find('\n'));
   }

@@ -14,6 +14,7 @@
 #include "actions/encode_action.hpp"
 #include "actions/registry.hpp"
 #include "crdt/document.hpp"
+#include "doc/access.hpp"
 
 namespace {
 
@@ -21,8 +22,9 @@ using chat::actions::ChatAction;
 
 crdt::Document with_channel() {
   crdt::Document doc;
-  auto channels = doc.put_object(crdt::ROOT, "channels", crdt::ObjType::Map);
-  (void)doc.put_object(*channels, "c1", crdt::ObjType::Map);
+  const crdt::ObjId channels =
+      chat::doc::put_object_or_stop(doc, crdt::ROOT, "channels", crdt::ObjType::Map, "channels");
+  chat::doc::put_object_or_stop(doc, channels, "c1", crdt::ObjType::Map, "channel");
   doc.commit();
   return doc;
 }

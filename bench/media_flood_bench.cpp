@@ -1,6 +1,7 @@
-// Memory of a peer under a flood of media connections: 150 diallers each try to hold one frame
-// of nearly the largest size (2 MiB minus 1 KiB of its body sent, the rest never), once from
-// keys of no call participant and once from keys the peer admits. The peer runs in a process
+// Memory of a peer under a flood of media connections: 150 connections each try to hold one
+// frame of nearly the largest size (2 MiB minus 1 KiB of its body sent, the rest never): from
+// keys of no call participant, from 150 keys the peer admits, and all from the one key of a
+// participant. The peer runs in a process
 // of its own (this program started again), so its resident memory is measured alone.
 
 #include <p2p/endpoint.hpp>
@@ -131,7 +132,11 @@ pid_t start_peer(int in, int out) {
   return rc == 0 ? child : -1;
 }
 
-void flood(benchmark::State& state, bool admitted) {
+enum class Diallers { UnknownKeys, AdmittedKeys, OneAdmittedKey };
+
+void flood(benchmark::State& state, Diallers who) {
+  const bool admitted = who != Diallers::UnknownKeys;
+  const int keys = who == Diallers::OneAdmittedKey ? 1 : kDiallers;
   int to_peer[2], from_peer[2];
   if (::pipe(to_peer) != 0 || ::pipe(from_peer) != 0) {
     state.SkipWithError("no pipe");
@@ -156,7 +161,7 @@ void flood(benchmark::State& state, bool admitted) {
   p2p::Runtime& rt = **runtime;
   std::vector<p2p::Endpoint> diallers;
   std::string tickets;
-  for (int i = 0; i < kDiallers; ++i) {
+  for (int i = 0; i < keys; ++i) {
     auto ep = rt.block_on(p2p::Endpoint::bind(loopback()));
     if (!ep) {
       state.SkipWithError("cannot bind");
@@ -171,9 +176,10 @@ void flood(benchmark::State& state, bool admitted) {
   int held = 0;
   for (auto _ : state) {
     std::vector<std::future<bool>> attempts;
-    for (auto& ep : diallers) {
-      attempts.push_back(
-          asio::co_spawn(rt.executor(), hold_a_frame(ep, *target), asio::use_future));
+    for (int i = 0; i < kDiallers; ++i) {
+      attempts.push_back(asio::co_spawn(
+          rt.executor(), hold_a_frame(diallers[static_cast<std::size_t>(i % keys)], *target),
+          asio::use_future));
     }
     for (auto& attempt : attempts) {
       // A dialler the peer does not answer gives up after its handshake timeout; one the peer
@@ -195,13 +201,18 @@ void flood(benchmark::State& state, bool admitted) {
 }
 
 void BM_MediaFloodFromUnknownKeys(benchmark::State& state) {
-  flood(state, false);
+  flood(state, Diallers::UnknownKeys);
 }
 BENCHMARK(BM_MediaFloodFromUnknownKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MediaFloodFromAdmittedKeys(benchmark::State& state) {
-  flood(state, true);
+  flood(state, Diallers::AdmittedKeys);
 }
 BENCHMARK(BM_MediaFloodFromAdmittedKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MediaFloodFromOneParticipantsKey(benchmark::State& state) {
+  flood(state, Diallers::OneAdmittedKey);
+}
+BENCHMARK(BM_MediaFloodFromOneParticipantsKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "doc/access.hpp"
 #include "doc/message_writers.hpp"
 #include "doc/seeds.hpp"
 #include "vesk_sync/replicator.hpp"
@@ -162,8 +163,8 @@ void BM_change_applied_at_peer(benchmark::State& state) {
   for (auto _ : state) {
     ++n;
     const Clock::time_point start = Clock::now();
-    (void)a.store.doc.put(crdt::ROOT, "n", n);
-    (void)a.store.doc.put(crdt::ROOT, "text", "change number " + std::to_string(n));
+    chat::doc::put_or_stop(a.store.doc, crdt::ROOT, "n", n);
+    chat::doc::put_or_stop(a.store.doc, crdt::ROOT, "text", "change number " + std::to_string(n));
     a.replicator->publish_local();  // commits and pushes, as after a frame
     while (seen.load() < static_cast<std::uint64_t>(n)) {
       a.replicator->drain();  // B's acknowledgements
@@ -277,7 +278,7 @@ void BM_local_change_with_8_peers(benchmark::State& state) {
     // What the main thread does for a local change: the write itself is the program's; the
     // commit, the push to 8 peers and taking their 8 acknowledgements are replication's.
     const Clock::time_point start = Clock::now();
-    (void)a.store.doc.put(crdt::ROOT, "n", n);
+    chat::doc::put_or_stop(a.store.doc, crdt::ROOT, "n", n);
     a.replicator->publish_local();
     double spent = std::chrono::duration<double>(Clock::now() - start).count();
     while (caught_up.load() < 8) std::this_thread::yield();

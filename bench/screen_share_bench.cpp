@@ -136,10 +136,11 @@ void BM_ScreenPipelineOnTheFrame(benchmark::State& state, bool live) {
   audio::init_gstreamer();
   const auto table = audio::default_pipeline_descriptions();
   const std::uint32_t node = live ? desktop.pipewire.screen_node() : 4'000'000;
+  audio::ScreenCaptureThread thread;
   double open_ms = 0, drop_ms = 0;
   for (auto _ : state) {
     const auto opening = Clock::now();
-    auto screen = audio::open_screen_capture(table, node, kWidth, kHeight);
+    auto screen = audio::open_screen_capture(thread, table, node, kWidth, kHeight);
     open_ms += ms(Clock::now() - opening);
     if (!screen) {
       state.SkipWithError("the screen pipeline did not parse");

@@ -31,9 +31,14 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A write into the document being built cannot fail; if one does, the figures mean nothing.
 crdt::ObjId must(crdt::Result<crdt::ObjId> result) {
   if (!result.ok()) std::abort();
   return result.value();
+}
+
+void must(crdt::Status status) {
+  if (!status.ok()) std::abort();
 }
 
 // Channels with their messages laid out as the chat program stores them: a record per channel
@@ -44,28 +49,28 @@ void fill_chat_document(crdt::Document& doc, int channels, int messages_per_chan
   for (int c = 0; c < channels; ++c) {
     const std::string id = "c_" + std::to_string(c);
     const crdt::ObjId channel = must(doc.put_object(channel_map, id, crdt::ObjType::Map));
-    doc.put(channel, "workspace", "w_main");
-    doc.put(channel, "name", "channel-" + std::to_string(c));
-    doc.put(channel, "kind", "text");
-    doc.put(channel, "order", std::int64_t{c});
+    must(doc.put(channel, "workspace", "w_main"));
+    must(doc.put(channel, "name", "channel-" + std::to_string(c)));
+    must(doc.put(channel, "kind", "text"));
+    must(doc.put(channel, "order", std::int64_t{c}));
     const crdt::ObjId list = must(doc.put_object(messages, id, crdt::ObjType::List));
     for (int m = 0; m < messages_per_channel; ++m) {
       const crdt::ObjId message =
           must(doc.insert_object(list, doc.length(list), crdt::ObjType::Map));
-      doc.put(message, "id", "m_" + std::to_string(c) + "_" + std::to_string(m));
-      doc.put(message, "author", "u_" + std::to_string(m % 7));
-      doc.put(message, "ts", std::int64_t{1782400000 + m * 60});
-      doc.put(message, "parent", "");
-      doc.put(message, "edited", false);
+      must(doc.put(message, "id", "m_" + std::to_string(c) + "_" + std::to_string(m)));
+      must(doc.put(message, "author", "u_" + std::to_string(m % 7)));
+      must(doc.put(message, "ts", std::int64_t{1782400000 + m * 60}));
+      must(doc.put(message, "parent", ""));
+      must(doc.put(message, "edited", false));
       const crdt::ObjId text = must(doc.put_object(message, "text", crdt::ObjType::Text));
-      doc.splice_text(text, 0, 0,
-                      "Message " + std::to_string(m) + " in channel " + std::to_string(c) +
-                          ": a line of ordinary chat text about the work at hand.");
+      must(doc.splice_text(text, 0, 0,
+                           "Message " + std::to_string(m) + " in channel " + std::to_string(c) +
+                               ": a line of ordinary chat text about the work at hand."));
       const crdt::ObjId reactions = must(doc.put_object(message, "reactions", crdt::ObjType::List));
       if (m % 5 == 0) {
         const crdt::ObjId reaction = must(doc.insert_object(reactions, 0, crdt::ObjType::Map));
-        doc.put(reaction, "emoji", "👍");
-        doc.put(reaction, "user", "u_1");
+        must(doc.put(reaction, "emoji", "👍"));
+        must(doc.put(reaction, "user", "u_1"));
       }
       must(doc.put_object(message, "mentions", crdt::ObjType::List));
       must(doc.put_object(message, "history", crdt::ObjType::List));
@@ -106,7 +111,7 @@ void persist_keystrokes(benchmark::State& state, bool durable) {
   for (auto _ : state) {
     typed.push_back(static_cast<char>('a' + typed.size() % 26));
     if (typed.size() > 200) typed.clear();
-    vesk_ui::splice_text_diffed(doc, draft, typed);
+    must(vesk_ui::splice_text_diffed(doc, draft, typed));
     if (store.persist()) state.SkipWithError("persist failed");
   }
 }

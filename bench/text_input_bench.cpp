@@ -2,31 +2,18 @@
 // the window measures the draft to size the composer, and the input draws itself.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
-#include <vector>
 
 #include <vesk_ui/scene.hpp>
 #include <vesk_ui/text_input.hpp>
 #include <vesk_ui/text_renderer.hpp>
 #include <vesk_ui/theme.hpp>
 
+#include "draft_text.hpp"
+
 namespace {
 
 using namespace vesk_ui;
-
-std::string draft_of(std::size_t size) {
-  const std::vector<std::string> words = {"deploy", "the",  "build",  "passed", "review",
-                                          "later",  "🙂", "thanks", "ship",   "it",
-                                          "today",  "café", "notes",  "call",   "agenda"};
-  std::mt19937 random(3);
-  std::string text;
-  while (text.size() < size) {
-    text += words[random() % words.size()];
-    text += random() % 40 == 0 ? "\n" : " ";
-  }
-  return text;
-}
 
 // range(0): draft bytes; range(1): 0 types at the end, 1 in the middle.
 void BM_KeyPressInALongDraft(benchmark::State& state) {
@@ -35,7 +22,7 @@ void BM_KeyPressInALongDraft(benchmark::State& state) {
   input.set_multiline(true);
   input.apply_layout_external(box);
   input.set_focused(true);
-  const std::string draft = draft_of(static_cast<std::size_t>(state.range(0)));
+  const std::string draft = bench::draft_of(static_cast<std::size_t>(state.range(0)));
   input.set_text_with_cursor(draft, state.range(1) == 0 ? draft.size() : draft.size() / 2);
   TextRenderer renderer;
   Scene scene{900, 200};

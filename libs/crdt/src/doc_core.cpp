@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <text_bytes/utf8.hpp>
+
 #include "doc_impl.hpp"
 
 namespace crdt {
@@ -20,59 +22,11 @@ using detail::ValueOp;
 
 namespace detail {
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-bool next_code_point(const unsigned char*& p, const unsigned char* end, char32_t& out) {
-  unsigned char c = *p;
-  if (c < 0x80) {
-    out = c;
-    ++p;
-    return true;
-  }
-  int len;
-  char32_t cp;
-  char32_t min;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return false;
-  }
-  if (end - p < len) return false;
-  for (int i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  out = cp;
-  p += len;
-  return true;
-}
-
 bool decode_utf8(std::string_view text, std::vector<char32_t>& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   for (char32_t cp; p < end; out.push_back(cp)) {
-    if (!next_code_point(p, end, cp)) return false;
+    if (!text_bytes::next_code_point(p, end, cp)) return false;
   }
   return true;
 }
@@ -84,12 +38,7 @@ std::string_view entry_key(const KeyTable* keys, const Entry* entries, std::size
 }  // namespace detail
 
 bool valid_text(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  for (char32_t cp; p < end;) {
-    if (!detail::next_code_point(p, end, cp)) return false;
-  }
-  return true;
+  return text_bytes::is_valid_utf8(bytes);
 }
 
 Document::Impl::Impl(ActorId actor, bool actor_later) : self_actor_(actor) {
@@ -354,7 +303,7 @@ void Document::Impl::spell_text(const Object& text, std::string& out) const {
       } else if (detail::kind_of(it.tag) == Kind::Str) {
         out.append(detail::string_of(Val{it.bits, it.tag}, arena_));
       } else {
-        detail::append_utf8(out, U'\uFFFC');  // an object or non-text value in the text
+        text_bytes::append_utf8(out, U'\uFFFC');  // an object or non-text value in the text
       }
     }
   }

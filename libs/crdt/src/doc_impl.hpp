@@ -38,11 +38,6 @@ struct ChangeHashHash {
   }
 };
 
-// Appends the UTF-8 form of a code point.
-void append_utf8(std::string& out, char32_t cp);
-// Reads the code point at p (before end) and moves past it; false when the bytes there are
-// not valid UTF-8.
-bool next_code_point(const unsigned char*& p, const unsigned char* end, char32_t& out);
 // Decodes valid UTF-8 into code points; false on anything invalid.
 bool decode_utf8(std::string_view text, std::vector<char32_t>& out);
 

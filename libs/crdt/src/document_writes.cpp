@@ -1,5 +1,7 @@
 // The public Document writes: every local write records its op in the open transaction and
 // changes the state through Impl::set_values (or, for text characters, the sequence).
+#include <text_bytes/utf8.hpp>
+
 #include "doc_impl.hpp"
 
 namespace crdt {
@@ -306,7 +308,7 @@ Status Document::splice_text(const ObjId& text_obj, std::size_t pos, std::size_t
       OpId id = impl_->next_op_id();
       if (k == 0) first_id = id;
       utf8.clear();
-      detail::append_utf8(utf8, cps[first + k]);
+      text_bytes::append_utf8(utf8, cps[first + k]);
       std::uint64_t meta =
           (std::uint64_t{utf8.size()} << 4) | static_cast<std::uint64_t>(detail::ValueCode::String);
       impl_->txn().add(text_id, false, {}, ref, true, Action::Put, meta,

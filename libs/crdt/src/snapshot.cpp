@@ -15,6 +15,7 @@
 // A plain element is a character of a text that holds the character its insert put there and
 // nothing else: a character of a run.
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "byte_io.hpp"
@@ -480,8 +481,9 @@ void Document::Impl::copy_into(Impl& other) const {
   detail::ByteReader r(state);
   std::vector<std::uint32_t> same(actors_.size());
   for (std::uint32_t i = 0; i < same.size(); ++i) same[i] = i;
-  // Our own encoding: it decodes.
-  (void)other.decode_objects(r, same);
+  // Our own encoding always decodes. Were it ever refused, the copy would lack objects its history
+  // names: stop rather than hand out a broken document.
+  if (!other.decode_objects(r, same)) std::abort();
   other.saved_count_ = 0;
 }
 

@@ -6,38 +6,16 @@
 #include <bit>
 #include <cstring>
 
+#include <text_bytes/hex.hpp>
+
 namespace crdt {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-std::string hex_of(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kHexDigits[b >> 4]);
-    out.push_back(kHexDigits[b & 15]);
-  }
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<Bytes> bytes_of_hex(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
   Bytes out(hex.size() / 2);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    int hi = hex_value(hex[2 * i]);
-    int lo = hex_value(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
+  if (!text_bytes::parse_hex(hex, out)) return std::nullopt;
   return out;
 }
 
@@ -65,7 +43,7 @@ ActorId ActorId::random() {
 }
 
 std::string ActorId::to_hex() const {
-  return hex_of(bytes());
+  return text_bytes::lower_hex(bytes());
 }
 
 std::strong_ordering ActorId::operator<=>(const ActorId& other) const {
@@ -76,7 +54,7 @@ std::strong_ordering ActorId::operator<=>(const ActorId& other) const {
 }
 
 std::string ChangeHash::to_hex() const {
-  return hex_of(bytes);
+  return text_bytes::lower_hex(bytes);
 }
 
 std::optional<ChangeHash> ChangeHash::from_hex(std::string_view hex) {

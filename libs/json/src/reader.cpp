@@ -3,6 +3,9 @@
 #include "json/debug_writer.hpp"
 #include "json/utf8.hpp"
 
+#include <text_bytes/hex.hpp>
+#include <text_bytes/utf8.hpp>
+
 namespace json {
 namespace {
 
@@ -60,13 +63,6 @@ std::string_view default_message(ErrorKind kind) {
       return "duplicate field";
   }
   return "invalid JSON";
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -157,8 +153,8 @@ bool Reader::read_string(std::string_view& out) {
       ++pos_;
       continue;
     }
-    const std::size_t n = utf8_sequence_length(reinterpret_cast<const unsigned char*>(pos_),
-                                               reinterpret_cast<const unsigned char*>(end_));
+    const std::size_t n = text_bytes::utf8_sequence_length(
+        reinterpret_cast<const unsigned char*>(pos_), reinterpret_cast<const unsigned char*>(end_));
     if (n == 0) return fail(ErrorKind::InvalidUnicode);
     pos_ += n;
   }
@@ -226,7 +222,7 @@ bool Reader::read_escaped_string(const char* start, std::string_view& out) {
             }
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
-          append_utf8(scratch_, cp);
+          text_bytes::append_utf8(scratch_, cp);
           break;
         }
         default:
@@ -240,8 +236,8 @@ bool Reader::read_escaped_string(const char* start, std::string_view& out) {
       ++pos_;
       continue;
     }
-    const std::size_t n = utf8_sequence_length(reinterpret_cast<const unsigned char*>(pos_),
-                                               reinterpret_cast<const unsigned char*>(end_));
+    const std::size_t n = text_bytes::utf8_sequence_length(
+        reinterpret_cast<const unsigned char*>(pos_), reinterpret_cast<const unsigned char*>(end_));
     if (n == 0) return fail(ErrorKind::InvalidUnicode);
     scratch_.append(pos_, n);
     pos_ += n;
@@ -254,7 +250,7 @@ bool Reader::read_hex_escape(char32_t& out) {
   out = 0;
   for (int i = 0; i < 4; ++i) {
     if (pos_ == end_) return fail(ErrorKind::EofWhileParsingString);
-    const int v = hex_value(*pos_);
+    const int v = text_bytes::hex_digit_value(*pos_);
     if (v < 0) return fail(ErrorKind::InvalidEscape);
     out = out * 16 + static_cast<char32_t>(v);
     ++pos_;

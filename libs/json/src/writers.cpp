@@ -2,6 +2,8 @@
 #include "json/text_writer.hpp"
 #include "json/utf8.hpp"
 
+#include <text_bytes/utf8.hpp>
+
 namespace json {
 namespace {
 
@@ -25,7 +27,7 @@ void TextWriter::string(std::string_view text) {
     if (p == end) break;
     const unsigned char c = *p;
     if (c >= 0x80) {
-      const std::size_t n = utf8_sequence_length(p, end);
+      const std::size_t n = text_bytes::utf8_sequence_length(p, end);
       if (n == 0) {
         out_.append("\xEF\xBF\xBD");
         ++p;
@@ -74,7 +76,7 @@ void DebugWriter::string(std::string_view text) {
   while (p < end) {
     const unsigned char c = *p;
     if (c >= 0x80) {
-      const std::size_t n = utf8_sequence_length(p, end);
+      const std::size_t n = text_bytes::utf8_sequence_length(p, end);
       if (n == 0) {
         out_.append("\xEF\xBF\xBD");
         ++p;

@@ -276,7 +276,13 @@ bool ConnectionCore::take_gate_slot(const EndpointId& key) {
               "already " + std::to_string(limits.max_connections) + " connections under " + alpn};
     return false;
   }
-  gate_slot_.emplace(std::move(gate));
+  if (gate->open_from(key) >= limits.max_connections_per_peer) {
+    auth_error_ = Error{ErrorKind::authentication,
+                        "already " + std::to_string(limits.max_connections_per_peer) +
+                            " connections from " + key.to_hex() + " under " + alpn};
+    return false;
+  }
+  gate_slot_.emplace(std::move(gate), key);
   return true;
 }
 

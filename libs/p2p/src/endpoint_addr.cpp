@@ -7,6 +7,8 @@
 #include <set>
 #include <tuple>
 
+#include <text_bytes/hex.hpp>
+
 namespace p2p {
 namespace {
 
@@ -16,13 +18,6 @@ constexpr std::size_t max_addrs = 64;
 
 Error bad(std::string message) {
   return Error{ErrorKind::invalid_address, std::move(message)};
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Sort key: family, address bytes, port.
@@ -42,26 +37,13 @@ auto addr_key(const TransportAddr& a) {
 }  // namespace
 
 Result<EndpointId> EndpointId::from_hex(std::string_view text) {
-  if (text.size() != 2 * size) return bad("endpoint id must be 64 hex digits");
   std::array<std::uint8_t, size> key{};
-  for (std::size_t i = 0; i < size; ++i) {
-    int hi = hex_value(text[2 * i]);
-    int lo = hex_value(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return bad("endpoint id must be 64 hex digits");
-    key[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
+  if (!text_bytes::parse_hex(text, key)) return bad("endpoint id must be 64 hex digits");
   return EndpointId(key);
 }
 
 std::string EndpointId::to_hex() const {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * size);
-  for (auto b : key_) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
+  return text_bytes::lower_hex(key_);
 }
 
 std::string transport_addr_text(const TransportAddr& addr) {

@@ -121,6 +121,52 @@ TEST(AcceptLimits, ConnectionsBeyondTheLimitAreRefusedUntilOneEnds) {
   EXPECT_TRUE(again->ok()) << again->error().display();
 }
 
+TEST(AcceptLimits, OneKeyTakesNoMoreThanItsShareOfThePlaces) {
+  auto rt = start_runtime();
+  auto listener = bind_endpoint(*rt, loopback_config());
+  auto holder = std::make_shared<Holder>();
+  AcceptLimits limits;
+  limits.max_connections = 10;
+  limits.max_connections_per_peer = 2;
+  auto router = Router::builder(listener).accept(guarded_alpn, holder, limits).spawn();
+  ASSERT_TRUE(router.ok());
+  auto greedy = bind_endpoint(*rt, loopback_config());
+  auto other = bind_endpoint(*rt, loopback_config());
+
+  std::vector<Connection> kept;
+  // The error of a dial that was not answered; none for one that was (its connection is kept).
+  auto dial_and_keep = [&](Endpoint& from) -> std::optional<Error> {
+    auto c = run_for(*rt, dial(from, listener.addr(), guarded_alpn));
+    if (!c.has_value()) return Error{ErrorKind::io, "the dial did not end in time"};
+    if (!c->ok()) return c->error();
+    kept.push_back(std::move(c->value()));
+    return std::nullopt;
+  };
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<Error> error = dial_and_keep(greedy);
+    ASSERT_FALSE(error) << i << ": " << error->display();
+  }
+  ASSERT_TRUE(wait_until([&] { return holder->open.load() == 2; }));
+  for (int i = 0; i < 5; ++i) {
+    const std::optional<Error> refused = dial_and_keep(greedy);
+    ASSERT_TRUE(refused) << "connection " << 3 + i << " of one key was answered";
+    EXPECT_EQ(refused->kind, ErrorKind::authentication) << refused->display();
+  }
+  // Another key still finds the places the first one may not take.
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<Error> error = dial_and_keep(other);
+    EXPECT_FALSE(error) << i << ": " << error->display();
+  }
+  ASSERT_TRUE(wait_until([&] { return holder->open.load() == 4; }));
+  EXPECT_EQ(holder->accepted.load(), 4);
+
+  // A place of the first key given back is its own again.
+  kept.front().close(0, "done");
+  ASSERT_TRUE(wait_until([&] { return holder->open.load() == 3; }));
+  const std::optional<Error> again = dial_and_keep(greedy);
+  EXPECT_FALSE(again) << again->display();
+}
+
 // A handler that takes the stream and never reads it.
 class NonReader : public ProtocolHandler {
  public:

@@ -364,7 +364,9 @@ TEST(Connection, SlowReaderHoldsTheWriterBackWithoutLoss) {
   EXPECT_GT(stalled_at, 0u);
 
   gate->store(true);
-  ASSERT_EQ(future.wait_for(8000ms), std::future_status::ready);
+  // The time limit only stops a hang: under the sanitizers, beside other tests, moving 32 MiB
+  // through QUIC and checking every byte has taken more than 8 s.
+  ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
   auto r = future.get();
   ASSERT_TRUE(r.ok()) << r.error().display();
   ASSERT_TRUE(wait_until([&] { return reader->finished.load(); }, 5000ms));

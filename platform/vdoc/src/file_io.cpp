@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+
+#include <posix_fd/file_writes.hpp>
 
 namespace vdoc::blobstore {
 
@@ -35,39 +36,10 @@ ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes)
   return result;
 }
 
-namespace {
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-int sync_directory(const std::filesystem::path& dir) {
-  const std::filesystem::path where = dir.empty() ? std::filesystem::path(".") : dir;
-  UniqueFd fd(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid() || ::fsync(fd.get()) != 0) return errno;
-  return 0;
-}
-
-}  // namespace
-
 int write_file_atomically(const std::filesystem::path& temp, const std::filesystem::path& target,
                           std::span<const std::uint8_t> bytes) {
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd.valid()) return errno;
-  if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close() ||
-      std::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return error;
-  }
-  return sync_directory(target.parent_path());
+  if (const int error = posix_fd::replace_file(temp, target, bytes).error) return error;
+  return posix_fd::sync_directory(target.parent_path());
 }
 
 int make_private_dirs(const std::filesystem::path& dir) {

@@ -22,8 +22,9 @@ struct ReadResult {
 // Reads a whole file of at most max_bytes.
 ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-// Writes the bytes to `temp` (which must not exist), flushes them to disk and renames the file to
-// `target`, then flushes the directory. Gives errno on failure (and removes the temporary file).
+// Writes the bytes to `temp` (a name of this write's own), flushes them to disk and renames the
+// file to `target`, then flushes the directory. Gives errno on failure (and removes the temporary
+// file).
 int write_file_atomically(const std::filesystem::path& temp, const std::filesystem::path& target,
                           std::span<const std::uint8_t> bytes);
 

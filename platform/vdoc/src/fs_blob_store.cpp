@@ -4,9 +4,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <system_error>
 #include <unordered_set>
+
+#include <posix_fd/file_writes.hpp>
 
 #include "file_io.hpp"
 #include "sha256.hpp"
@@ -36,7 +37,7 @@ bool is_stored_name(std::string_view name) {
 }
 
 Error io_error(std::string_view what, int error) {
-  return Error{ErrorKind::Io, std::string(what) + ": " + std::strerror(error)};
+  return Error{ErrorKind::Io, std::string(what) + ": " + posix_fd::errno_text(error)};
 }
 
 std::filesystem::path unique_temp_name(const std::filesystem::path& root, const BlobId& id) {

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include <text_bytes/hex.hpp>
+
 namespace vdoc::blobstore {
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
@@ -12,14 +14,7 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   sha256_update(&context, bytes.size(), bytes.data());
   std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
   sha256_digest(&context, digest.size(), digest.data());
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(digest.size() * 2);
-  for (std::uint8_t b : digest) {
-    hex.push_back(kDigits[b >> 4]);
-    hex.push_back(kDigits[b & 0xf]);
-  }
-  return hex;
+  return text_bytes::lower_hex(digest);
 }
 
 }  // namespace vdoc::blobstore

@@ -1,25 +1,18 @@
 #include "vesk_sync/invitation.hpp"
 
-#include <cctype>
-
-#include "hex.hpp"
+#include <text_bytes/ascii.hpp>
+#include <text_bytes/hex.hpp>
 
 namespace vesk_sync {
 namespace {
 
 constexpr std::string_view kScheme = "vesk-invite:";
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string invitation_line(const Invitation& invitation) {
   std::string line(kScheme);
-  line += to_hex(invitation.secret);
+  line += text_bytes::lower_hex(invitation.secret);
   line += '@';
   line += invitation.inviter.id.to_hex();
   line += '@';
@@ -31,7 +24,7 @@ std::string invitation_line(const Invitation& invitation) {
 }
 
 std::optional<Invitation> parse_invitation(std::string_view line, std::string& error) {
-  std::string_view rest = trimmed(line);
+  std::string_view rest = text_bytes::trim_ascii_space(line);
   if (!rest.starts_with(kScheme)) {
     error = "an invitation starts with \"vesk-invite:\"";
     return std::nullopt;
@@ -44,7 +37,7 @@ std::optional<Invitation> parse_invitation(std::string_view line, std::string& e
     return std::nullopt;
   }
   Invitation out;
-  if (!from_hex(rest.substr(0, first), out.secret)) {
+  if (!text_bytes::parse_hex(rest.substr(0, first), out.secret)) {
     error = "the invitation's secret is not 32 hexadecimal digits";
     return std::nullopt;
   }

@@ -7,7 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "hex.hpp"
+#include <text_bytes/hex.hpp>
+
 #include "p2p/endpoint.hpp"
 #include "private_file.hpp"
 
@@ -40,7 +41,8 @@ std::optional<PeerEntry> parse_entry(const std::string& line) {
   }
   if (j.contains("invite")) {
     wire::Secret secret{};
-    if (!j["invite"].is_string() || !from_hex(j["invite"].get<std::string>(), secret)) {
+    if (!j["invite"].is_string() ||
+        !text_bytes::parse_hex(j["invite"].get<std::string>(), secret)) {
       return std::nullopt;
     }
     entry.invite = secret;
@@ -54,7 +56,7 @@ std::string entry_line(const PeerEntry& entry) {
   json addrs = json::array();
   for (const auto& a : entry.addr.addrs) addrs.push_back(p2p::transport_addr_text(a));
   j["addrs"] = std::move(addrs);
-  if (entry.invite) j["invite"] = to_hex(*entry.invite);
+  if (entry.invite) j["invite"] = text_bytes::lower_hex(*entry.invite);
   return j.dump();
 }
 
@@ -166,7 +168,7 @@ std::vector<wire::Secret> PeerBook::read_invitations_locked() {
   if (!text) return out;
   for (const std::string& line : lines_of(*text)) {
     wire::Secret s{};
-    if (from_hex(line, s)) out.push_back(s);
+    if (text_bytes::parse_hex(line, s)) out.push_back(s);
   }
   return out;
 }
@@ -179,8 +181,8 @@ std::optional<wire::Secret> PeerBook::new_invitation(std::string& error) {
     return std::nullopt;
   }
   std::string text;
-  for (const wire::Secret& s : read_invitations_locked()) text += to_hex(s) + "\n";
-  text += to_hex(secret) + "\n";
+  for (const wire::Secret& s : read_invitations_locked()) text += text_bytes::lower_hex(s) + "\n";
+  text += text_bytes::lower_hex(secret) + "\n";
   if (!replace_private_file(invitations_path_, text, error)) return std::nullopt;
   return secret;
 }
@@ -198,7 +200,7 @@ bool PeerBook::use_invitation(const wire::Secret& secret) {
   if (it == open.end()) return false;
   open.erase(it);
   std::string text;
-  for (const wire::Secret& s : open) text += to_hex(s) + "\n";
+  for (const wire::Secret& s : open) text += text_bytes::lower_hex(s) + "\n";
   std::string error;
   // An invitation that cannot be struck off is not taken: it must not be usable twice.
   return replace_private_file(invitations_path_, text, error);

@@ -4,38 +4,25 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include <posix_fd/file_writes.hpp>
+#include <posix_fd/unique_fd.hpp>
 
 namespace vesk_sync {
 namespace {
 
-// Closes a file descriptor at the end of its scope.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string errno_text(const std::string& what) {
-  return what + ": " + std::strerror(errno);
+std::string failure(const std::string& what, int error) {
+  return what + ": " + posix_fd::errno_text(error);
 }
 
 }  // namespace
 
 std::optional<std::string> read_file_text(const std::filesystem::path& path, std::string& error) {
   error.clear();
-  ScopedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  posix_fd::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = file.get();
   if (fd < 0) {
-    if (errno != ENOENT) error = errno_text("cannot open " + path.string());
+    if (errno != ENOENT) error = failure("cannot open " + path.string(), errno);
     return std::nullopt;
   }
   std::string out;
@@ -44,7 +31,7 @@ std::optional<std::string> read_file_text(const std::filesystem::path& path, std
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = errno_text("cannot read " + path.string());
+      error = failure("cannot read " + path.string(), errno);
       return std::nullopt;
     }
     if (n == 0) return out;
@@ -58,29 +45,11 @@ bool replace_private_file(const std::filesystem::path& path, const std::string& 
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   std::filesystem::path temp = path;
   temp += ".tmp-" + std::to_string(::getpid());
-  ScopedFd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  const int fd = file.get();
-  if (fd < 0) {
-    error = errno_text("cannot write " + temp.string());
+  if (const int failed = posix_fd::replace_file(temp, path, content).error) {
+    error = failure("cannot write " + path.string(), failed);
     return false;
   }
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool ok = written == content.size() && ::fsync(fd) == 0;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = errno_text("cannot write " + path.string());
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (path.has_parent_path()) {
-    ScopedFd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-  }
+  if (path.has_parent_path()) posix_fd::sync_directory(path.parent_path());
   return true;
 }
 

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include <text_bytes/hex.hpp>
+
 #include "byte_codec.hpp"
-#include "hex.hpp"
 
 namespace vesk_sync::wire {
 namespace {
@@ -298,12 +299,12 @@ std::optional<Message> decode(std::span<const std::uint8_t> body, std::string& e
 
 std::optional<BlobKey> blob_key(std::string_view hex) {
   BlobKey key{};
-  if (!from_hex(hex, key)) return std::nullopt;
+  if (!text_bytes::parse_hex(hex, key)) return std::nullopt;
   return key;
 }
 
 std::string blob_hex(const BlobKey& key) {
-  return to_hex(key);
+  return text_bytes::lower_hex(key);
 }
 
 }  // namespace vesk_sync::wire

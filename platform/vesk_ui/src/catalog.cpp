@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <text_bytes/ascii.hpp>
+
 namespace vesk_ui {
 
 namespace {
@@ -12,14 +14,6 @@ bool is_identifier_start(char c) {
 
 bool is_identifier_char(char c) {
   return is_identifier_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
 }
 
 }  // namespace
@@ -42,24 +36,25 @@ std::map<std::string, std::string, std::less<>> parse_fluent_messages(std::strin
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     if (!line.empty() && line.front() == ' ' && key) {
-      std::string_view more = trim_blanks(line);
+      std::string_view more = text_bytes::trim_ascii_space(line);
       if (!more.empty()) {
         if (!value.empty()) value += '\n';
         value += more;
       }
       continue;
     }
-    if (trim_blanks(line).empty()) continue;  // blank lines may sit inside a multiline value
+    if (text_bytes::trim_ascii_space(line).empty())
+      continue;  // blank lines may sit inside a multiline value
     finish();
     if (line.front() == '#') continue;
     if (!is_identifier_start(line.front())) continue;
     std::size_t i = 1;
     while (i < line.size() && is_identifier_char(line[i])) ++i;
     std::string_view name = line.substr(0, i);
-    std::string_view rest = trim_blanks(line.substr(i));
+    std::string_view rest = text_bytes::trim_ascii_space(line.substr(i));
     if (rest.empty() || rest.front() != '=') continue;
     key = std::string(name);
-    value = std::string(trim_blanks(rest.substr(1)));
+    value = std::string(text_bytes::trim_ascii_space(rest.substr(1)));
   }
   finish();
   return out;
@@ -68,6 +63,13 @@ std::map<std::string, std::string, std::less<>> parse_fluent_messages(std::strin
 void EmbeddedCatalog::add_resource(const std::string& locale, std::string_view fluent_source) {
   auto& messages = resources_[locale];
   for (auto& [k, v] : parse_fluent_messages(fluent_source)) messages.insert_or_assign(k, v);
+  ++revision_;
+}
+
+void EmbeddedCatalog::set_locale(std::string locale) {
+  if (locale == locale_) return;
+  locale_ = std::move(locale);
+  ++revision_;
 }
 
 std::string EmbeddedCatalog::t(std::string_view key) const {

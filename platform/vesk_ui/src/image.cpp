@@ -93,14 +93,16 @@ const Image& Image::level_for_scale(double scale) const {
   return *best;
 }
 
-std::shared_ptr<const Image> Image::from_surface(CairoSurfacePtr surface) {
+std::shared_ptr<const Image> Image::from_surface(CairoSurfacePtr surface, bool mipmaps) {
   if (!surface || cairo_surface_get_type(surface.get()) != CAIRO_SURFACE_TYPE_IMAGE) {
     return nullptr;
   }
   int w = cairo_image_surface_get_width(surface.get());
   int h = cairo_image_surface_get_height(surface.get());
   if (w <= 0 || h <= 0) return nullptr;
-  return std::make_shared<const Image>(Key{}, std::move(surface), w, h);
+  auto image = std::make_shared<Image>(Key{}, std::move(surface), w, h);
+  if (mipmaps) image->build_levels();
+  return image;
 }
 
 void paint_image_cover(Scene& scene, const Affine& t, const Image& image, const Rect& rect,
@@ -116,7 +118,10 @@ void paint_image_cover(Scene& scene, const Affine& t, const Image& image, const 
   double dx = rect.x0 + (w - source.width() * scale) / 2;
   double dy = rect.y0 + (h - source.height() * scale) / 2;
   Affine place{scale, 0, 0, scale, dx, dy};
-  scene.draw_image(t, source, place, Path::rounded_rect(rect, r));
+  // From a stored copy at most twice the size drawn, bilinear sampling reads every source pixel.
+  const Scene::Sampling sampling =
+      scale * device >= 0.5 ? Scene::Sampling::Bilinear : Scene::Sampling::Good;
+  scene.draw_image(t, source, place, Path::rounded_rect(rect, r), 1.0f, sampling);
 }
 
 }  // namespace vesk_ui

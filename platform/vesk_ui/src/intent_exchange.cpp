@@ -127,6 +127,8 @@ void IntentExchange::handle_request(const ToolkitRequest& request, Widget& root,
           offers_.erase(p.intent_id);
           send(BusAccepted{p.intent_id});
           events.push_back(HandoffCompleted{p.intent_id});
+          const CallSurface* surface = root.as_call_surface();
+          taken_ = TakenCall{p.intent_id, surface ? surface->call_surface_id() : std::nullopt};
         } else {
           if (claims_.erase(p.intent_id)) send(BusAborted{p.intent_id});
         }
@@ -134,13 +136,28 @@ void IntentExchange::handle_request(const ToolkitRequest& request, Widget& root,
       request.payload);
 }
 
+namespace {
+
+// The widget still runs the call it ran under `surface_id`.
+bool still_in_call(Widget& root, const std::optional<std::string>& surface_id) {
+  const CallSurface* surface = root.as_call_surface();
+  return root.call_active() && (!surface || surface->call_surface_id() == surface_id);
+}
+
+}  // namespace
+
+void IntentExchange::end_finished_taken_call(Widget& root, std::vector<ContinuityEvent>& events) {
+  if (!taken_ || still_in_call(root, taken_->surface_id)) return;
+  // The widget keeps the handoff's id while it runs the call it took over, and offers no call
+  // meanwhile; once that call is over the id is done with.
+  events.push_back(HandoffEnded{taken_->handoff_id});
+  taken_.reset();
+}
+
 void IntentExchange::end_offer_of_finished_call(Widget& root,
                                                 std::vector<ContinuityEvent>& events) {
   if (!own_) return;
-  const CallSurface* surface = root.as_call_surface();
-  bool same_call =
-      root.call_active() && (!surface || surface->call_surface_id() == own_->surface_id);
-  if (same_call) return;
+  if (still_in_call(root, own_->surface_id)) return;
   if (!own_->taken_over) send(BusWithdrawn{own_->offer.handoff_id});
   events.push_back(HandoffEnded{own_->offer.handoff_id});
   own_.reset();
@@ -159,6 +176,7 @@ bool IntentExchange::pump(Widget& root, crdt::Document& doc) {
     requests.insert(requests.begin(), *std::exchange(waiting_offer_, std::nullopt));
   for (const ToolkitRequest& request : requests) handle_request(request, root, doc, events);
   end_offer_of_finished_call(root, events);
+  end_finished_taken_call(root, events);
   told = told || !events.empty();
   for (const ContinuityEvent& e : events) handler->handle_intent_event(e);
   return told;

@@ -64,7 +64,9 @@ int open_window(const LaunchDescription& d, const OpenWindow& request, const std
     return 1;
   }
 
-  // The store tells the user itself when writing fails, and retries with the next change.
+  // The store retries a failed write with the next change; meanwhile, and while another copy
+  // holds the document, the window says so.
+  settings.notices = [&state] { return persist::status_lines(state.status()); };
   sdl::PersistFn persist = [&] {
     state.persist();
     if (replication) replication->publish_local();

@@ -11,17 +11,16 @@ std::optional<std::uint32_t> parse_side(std::string_view text) {
   std::uint32_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value == 0 || value > kMaxShotSide) return std::nullopt;
   return value;
 }
 
-// "WxH" with both sides between 1 and kMaxShotSide.
+// "WxH" of an allowed size.
 std::optional<ShotSize> parse_size(std::string_view text) {
   std::size_t x = text.find_first_of("xX");
   if (x == std::string_view::npos) return std::nullopt;
   std::optional<std::uint32_t> w = parse_side(text.substr(0, x));
   std::optional<std::uint32_t> h = parse_side(text.substr(x + 1));
-  if (!w || !h) return std::nullopt;
+  if (!w || !h || !shot_size_allowed({*w, *h})) return std::nullopt;
   return ShotSize{*w, *h};
 }
 
@@ -75,8 +74,10 @@ std::variant<Command, UsageError> parse_command_line(std::span<const std::string
       } else if (name == "--size") {
         size = parse_size(*v);
         if (!size) {
-          return error("--size takes WIDTHxHEIGHT, each between 1 and " +
-                       std::to_string(kMaxShotSide) + ", not \"" + *v + "\"");
+          return error("--size takes WIDTHxHEIGHT, each side between " +
+                       std::to_string(kMinShotSide) + " and " + std::to_string(kMaxShotSide) +
+                       " pixels and at most " + std::to_string(kMaxShotPixels) +
+                       " pixels in all, not \"" + *v + "\"");
         }
       } else if (*v == "dark" || *v == "light") {
         theme = *v == "dark" ? ThemeKind::Dark : ThemeKind::Light;

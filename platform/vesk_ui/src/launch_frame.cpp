@@ -1,21 +1,25 @@
 #include "vesk_ui/launch_frame.hpp"
 
+#include <algorithm>
+
 namespace vesk_ui {
 
-std::optional<LayoutError> FrameCycle::layout(Widget& root, layout::Extent logical_size) {
+std::optional<LayoutError> FrameCycle::layout(Widget& root, layout::Extent logical_size,
+                                              double top) {
   tree_.clear();
   registry_.clear();
   layout::NodeId node = root.build_layout(tree_, registry_);
   if (!tree_.has_node(node)) {
     return LayoutError{"the widget's layout node " + std::to_string(node) + " does not exist"};
   }
-  tree_.compute_layout(node, logical_size);
+  top = std::clamp(top, 0.0, logical_size.height);
+  tree_.compute_layout(node, {logical_size.width, logical_size.height - top});
   std::optional<layout::Layout> computed = tree_.layout(node);
   if (!computed) return LayoutError{"the layout of the widget's node was not computed"};
-  root_rect_ = {computed->location.x, computed->location.y,
+  root_rect_ = {computed->location.x, top + computed->location.y,
                 computed->location.x + computed->size.width,
-                computed->location.y + computed->size.height};
-  root.apply_layout(tree_, node, Point{0, 0});
+                top + computed->location.y + computed->size.height};
+  root.apply_layout(tree_, node, Point{0, top});
   return std::nullopt;
 }
 

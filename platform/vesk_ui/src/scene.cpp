@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vesk_ui/png_encode.hpp"
 #include "vesk_ui/image.hpp"
 
 namespace vesk_ui {
@@ -147,7 +148,7 @@ void Scene::pop_layer() {
 }
 
 void Scene::draw_image(const Affine& t, const Image& image, const Affine& image_to_user,
-                       const Path& clip_path, float opacity) {
+                       const Path& clip_path, float opacity, Sampling sampling) {
   cairo_t* cr = cr_.get();
   cairo_save(cr);
   prepare(t);
@@ -156,7 +157,9 @@ void Scene::draw_image(const Affine& t, const Image& image, const Affine& image_
   cairo_matrix_t m = to_cairo(t * image_to_user);
   cairo_set_matrix(cr, &m);
   cairo_set_source_surface(cr, image.surface(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(cairo_get_source(cr), sampling == Sampling::Bilinear
+                                                     ? CAIRO_FILTER_BILINEAR
+                                                     : CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0f, 1.0f));
   cairo_restore(cr);
@@ -182,7 +185,9 @@ Color Scene::pixel(int x, int y) {
 
 bool Scene::write_png(const std::string& path) {
   flush();
-  return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_t* s = surface_.get();
+  return write_argb32_png(path, cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
+                          cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s));
 }
 
 }  // namespace vesk_ui

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <list>
 #include <string>
@@ -86,12 +87,21 @@ class PortalConversation {
   PortalConversation& operator=(const PortalConversation&) = delete;
 
   void run() {
-    stop_source_.reset(g_cancellable_source_new(stop_));
-    g_source_set_callback(stop_source_.get(), G_SOURCE_FUNC(&PortalConversation::on_stop), this,
-                          nullptr);
-    g_source_attach(stop_source_.get(), context_);
+    // A withdrawal is a flag and a wake-up rather than a cancellable's own source: GLib's
+    // cancellable source can be kept alive for ever when it is cancelled from another thread
+    // just as it is disposed here.
+    if (stop_ != nullptr) {
+      stop_handler_ = g_cancellable_connect(
+          stop_, G_CALLBACK(&PortalConversation::on_withdrawn), this, nullptr);
+    }
     connect();
-    while (!finished_) g_main_context_iteration(context_, TRUE);
+    while (!finished_) {
+      if (withdrawn_.load()) {
+        finish(CaptureEnd::Failed, "withdrawn");
+      } else {
+        g_main_context_iteration(context_, TRUE);
+      }
+    }
     release();
     mailbox_.end(ending_, std::move(ending_detail_));
   }
@@ -402,9 +412,11 @@ class PortalConversation {
     return G_SOURCE_REMOVE;
   }
 
-  static gboolean on_stop(GCancellable*, gpointer data) {
-    static_cast<PortalConversation*>(data)->finish(CaptureEnd::Failed, "withdrawn");
-    return G_SOURCE_REMOVE;
+  // On the thread that withdraws the request (or on this one, when it was withdrawn already).
+  static void on_withdrawn(GCancellable*, gpointer data) {
+    auto* self = static_cast<PortalConversation*>(data);
+    self->withdrawn_ = true;
+    g_main_context_wakeup(self->context_);
   }
 
   // Close calls need no reply: the conversation is over either way.
@@ -420,7 +432,8 @@ class PortalConversation {
   // to come back cancelled, so that no callback outlives this object.
   void release() {
     timer_.reset();
-    stop_source_.reset();
+    // Waits for a withdrawal running on another thread to finish with this object.
+    if (stop_handler_ != 0) g_cancellable_disconnect(stop_, std::exchange(stop_handler_, 0));
     if (connection_ && !bus_closed_) {
       // A call whose reply has not come back yet may already have opened its request or session
       // on the desktop: close them by the paths we asked for, or the dialog would stay open.
@@ -451,7 +464,8 @@ class PortalConversation {
   glib::ObjectPtr<GCancellable> ops_;
 
   glib::ObjectPtr<GDBusConnection> connection_;
-  glib::SourcePtr stop_source_;
+  gulong stop_handler_ = 0;
+  std::atomic<bool> withdrawn_{false};
   glib::SourcePtr timer_;
   gulong closed_handler_ = 0;
   guint response_subscription_ = 0;

@@ -104,6 +104,9 @@ void CallSurfaceWindows::close(const std::string& id) {
   if (it == surfaces_.end()) return;
   if (it->drag) SDL_CaptureMouse(SDL_FALSE);
   surfaces_.erase(it);
+  // The keyboard goes back to the window the surface came from: SDL captures the pointer for
+  // the window with the keyboard, and a drag in the window that has it not stops at its edge.
+  SDL_SetWindowInputFocus(main_);
 }
 
 std::optional<DesktopRect> CallSurfaceWindows::floating_on_desktop(const Surface& s) const {
@@ -286,7 +289,10 @@ bool CallSurfaceWindows::dispatch(SDL_Event& event, Widget& root, crdt::Document
   bool pointer = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
                  event.type == SDL_MOUSEBUTTONUP;
   // A release the main window never saw (the desktop took the pointer away) ends its gesture.
-  if (pointer && main_buttons_ != 0 &&
+  // The release itself arrives after the buttons are up: it is the main window's.
+  const bool main_release =
+      event.type == SDL_MOUSEBUTTONUP && (main_buttons_ & SDL_BUTTON(event.button.button)) != 0;
+  if (pointer && main_buttons_ != 0 && !main_release &&
       (SDL_GetGlobalMouseState(nullptr, nullptr) & main_buttons_) == 0)
     main_buttons_ = 0;
   if (pointer && main_buttons_ != 0) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "utf8_append.hpp"
+#include <text_bytes/utf8.hpp>
 
 namespace vesk_ui::sdl {
 namespace {
@@ -102,7 +102,7 @@ std::optional<std::string> key_text_of(SDL_Keycode code, Uint16 mod) {
   bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
   if (upper && c >= U'a' && c <= U'z') c = c - U'a' + U'A';
   std::string text;
-  append_utf8(text, c);
+  text_bytes::append_utf8(text, c);
   return text;
 }
 

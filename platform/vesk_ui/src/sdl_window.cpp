@@ -11,6 +11,7 @@
 #include "vesk_ui/dbus_intent_bus.hpp"
 #include "vesk_ui/intent_exchange.hpp"
 #include "vesk_ui/launch_frame.hpp"
+#include "vesk_ui/notice_band.hpp"
 #include "vesk_ui/sdl_call_surfaces.hpp"
 #include "vesk_ui/sdl_canvas.hpp"
 #include "vesk_ui/sdl_clipboard.hpp"
@@ -85,6 +86,7 @@ class WindowLoop {
         heads_(doc.get_heads()),
         command_surface_(settings.action_registry ? *settings.action_registry : no_actions_) {
     if (settings.continue_call) intents_.claim_first_offer();
+    read_notices();
   }
 
   void run() {
@@ -194,7 +196,8 @@ class WindowLoop {
     command_surface_.after_sync(root_, doc_);
     canvas_.present([&](Scene& scene) {
       layout::Extent logical{scene.width() / scale, scene.height() / scale};
-      if (std::optional<LayoutError> error = cycle_.layout(root_, logical)) {
+      const double band = notices_.height(text_, logical.width);
+      if (std::optional<LayoutError> error = cycle_.layout(root_, logical, band)) {
         if (!layout_failed_)
           std::fprintf(stderr, "window: layout failed: %s\n", error->display().c_str());
         layout_failed_ = true;
@@ -204,6 +207,8 @@ class WindowLoop {
       layout_failed_ = false;
       DrawCtx ctx{Affine::scale(scale), scale, now};
       cycle_.draw(root_, scene, text_, settings_.theme, ctx, presence_, permissions_);
+      notices_.draw(scene, {0, 0, logical.width, logical.height}, text_, settings_.theme, ctx);
+      if (run_.notices != notices_.lines()) run_.notices = notices_.lines();
       command_surface_.draw(scene, cycle_.root_rect(), text_, settings_.theme, ctx);
       wake_at_ = ctx.wake_at;
     });
@@ -211,8 +216,14 @@ class WindowLoop {
     requests_.animation = requests_.animation || command_surface_.needs_frame();
     if (surfaces_.frame(root_, cycle_.root_rect(), text_, settings_.theme, now))
       requests_.redraw = true;
-    if (document_changed()) persist_now();
+    if (document_changed()) {
+      persist_now();
+      if (read_notices()) requests_.redraw = true;
+    }
   }
+
+  // True when what the band says changed.
+  bool read_notices() { return settings_.notices && notices_.set_lines(settings_.notices()); }
 
   bool document_changed() {
     std::vector<crdt::ChangeHash> heads = doc_.get_heads();
@@ -245,6 +256,7 @@ class WindowLoop {
   TextRenderer text_;
   PresenceCtx presence_;
   PermissionContext permissions_ = PermissionContext::permissive();
+  NoticeBand notices_;
   FrameRequests requests_;
   vesk_actions::ActionRegistry no_actions_;
   CommandSurface command_surface_;

@@ -9,10 +9,21 @@ namespace vesk_ui {
 namespace {
 
 std::uint32_t clamp_side(std::uint32_t side) {
-  return std::clamp<std::uint32_t>(side, 1, kMaxShotSide);
+  return std::clamp<std::uint32_t>(side, kMinShotSide, kMaxShotSide);
 }
 
 }  // namespace
+
+bool shot_size_allowed(ShotSize size) {
+  return allowed_shot_size(size) == size;
+}
+
+ShotSize allowed_shot_size(ShotSize size) {
+  ShotSize out{clamp_side(size.width), clamp_side(size.height)};
+  const std::uint64_t most_rows = kMaxShotPixels / out.width;
+  if (out.height > most_rows) out.height = static_cast<std::uint32_t>(most_rows);
+  return out;
+}
 
 Theme shot_theme(const ShotThemeInputs& inputs) {
   return inputs.kind == ThemeKind::Light ? Theme::light() : Theme::dark();
@@ -20,7 +31,7 @@ Theme shot_theme(const ShotThemeInputs& inputs) {
 
 ShotFrame::ShotFrame(Theme theme, ShotSize size)
     : theme_(std::move(theme)),
-      size_{clamp_side(size.width), clamp_side(size.height)},
+      size_(allowed_shot_size(size)),
       scene_(static_cast<int>(size_.width), static_cast<int>(size_.height)) {}
 
 void ShotFrame::sync(Widget& widget) {

@@ -90,12 +90,11 @@ std::size_t prev_grapheme(std::string_view text, std::size_t at) {
 
 std::size_t snap_to_grapheme(std::string_view text, std::size_t at) {
   if (at >= text.size()) return text.size();
+  // Inside a code point ICU would look for the stop before the code point's start.
+  while (at > 0 && is_continuation(static_cast<unsigned char>(text[at]))) --at;
   if (at == 0) return 0;
   Breaks chars(UBRK_CHARACTER, text);
-  if (!chars.ok()) {
-    while (at > 0 && is_continuation(static_cast<unsigned char>(text[at]))) --at;
-    return at;
-  }
+  if (!chars.ok()) return at;
   if (ubrk_isBoundary(chars.get(), static_cast<int32_t>(at))) return at;
   return to_offset(ubrk_preceding(chars.get(), static_cast<int32_t>(at)), 0);
 }

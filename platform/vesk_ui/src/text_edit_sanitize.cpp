@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <text_bytes/utf8.hpp>
+
 namespace vesk_ui::text_edit {
 
 namespace {
@@ -14,31 +16,16 @@ struct Decoded {
   std::size_t length;
 };
 
-// One code point at `at` under the strict UTF-8 rules (no overlong forms, no surrogates,
-// nothing past U+10FFFF); none for a broken sequence.
+// One code point at `at` under the strict UTF-8 rules; none for a broken sequence.
 std::optional<Decoded> decode(std::string_view s, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(at);
-  if (lead < 0x80) return Decoded{lead, 1};
-  std::size_t length = 0;
+  const auto* start = reinterpret_cast<const unsigned char*>(s.data()) + at;
+  const auto* p = start;
   char32_t cp = 0;
-  char32_t min = 0;
-  if ((lead & 0xe0) == 0xc0) {
-    length = 2, cp = lead & 0x1f, min = 0x80;
-  } else if ((lead & 0xf0) == 0xe0) {
-    length = 3, cp = lead & 0x0f, min = 0x800;
-  } else if ((lead & 0xf8) == 0xf0) {
-    length = 4, cp = lead & 0x07, min = 0x10000;
-  } else {
+  if (!text_bytes::next_code_point(p, reinterpret_cast<const unsigned char*>(s.data()) + s.size(),
+                                   cp)) {
     return std::nullopt;
   }
-  if (at + length > s.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xc0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (byte(at + i) & 0x3f);
-  }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
-  return Decoded{cp, length};
+  return Decoded{cp, static_cast<std::size_t>(p - start)};
 }
 
 bool is_dropped_control(char32_t cp) {

@@ -69,7 +69,23 @@ void TextInput::set_text_with_cursor(std::string_view text, std::size_t cursor) 
 }
 
 void TextInput::insert_text(std::string_view text) {
-  edit(buffer_.insert(text_edit::sanitize(text, !multiline_)));
+  insert_fitting(text_edit::sanitize(text, !multiline_));
+}
+
+std::string_view TextInput::fitting(std::string_view text) {
+  if (!max_bytes_) return text;
+  const auto [from, to] = selection_range();
+  const std::size_t kept = this->text().size() - (to - from);
+  const std::size_t room = *max_bytes_ > kept ? *max_bytes_ - kept : 0;
+  if (text.size() <= room) return text;
+  overflow_ = true;
+  return text.substr(0, text_edit::snap_to_grapheme(text, room));
+}
+
+bool TextInput::insert_fitting(std::string_view text) {
+  const std::string_view fits = fitting(text);
+  if (fits.empty() && !text.empty()) return false;
+  return edit(buffer_.insert(fits));
 }
 
 std::pair<std::size_t, std::size_t> TextInput::selection_range() const {
@@ -101,6 +117,10 @@ bool TextInput::perform_action(const SemanticAction& action) {
   if (action.kind == SemanticActionKind::ReplaceText) {
     if (!action.text) return false;
     std::string clean = text_edit::sanitize(*action.text, !multiline_);
+    if (max_bytes_ && clean.size() > *max_bytes_) {
+      overflow_ = true;
+      clean.resize(text_edit::snap_to_grapheme(clean, *max_bytes_));
+    }
     end_composition();
     if (clean != text()) {
       std::size_t end = clean.size();
@@ -169,7 +189,7 @@ bool TextInput::handle_key(const KeyEvent& key, Modifiers mods, ToolkitCtx& ctx)
         return true;
       }
       if (!multiline_) return false;
-      return edit(buffer_.insert("\n"));
+      return insert_fitting("\n");
     case NamedKey::ArrowLeft:
       if (selected && !extend) return move_caret(selected->first, false);
       return move_caret(mods.control ? text_edit::prev_word_start(s, cursor())
@@ -246,7 +266,7 @@ bool TextInput::paste(ToolkitCtx& ctx) {
   std::string clean = text_edit::sanitize(*pasted, !multiline_);
   if (clean.empty()) return false;
   end_composition();
-  return edit(buffer_.insert(clean));
+  return insert_fitting(clean);
 }
 
 bool TextInput::handle_text(std::string_view text) {
@@ -255,7 +275,7 @@ bool TextInput::handle_text(std::string_view text) {
   bool composing = !composition_.empty();
   end_composition();
   if (typed.empty()) return composing;
-  return edit(buffer_.insert(typed));
+  return insert_fitting(typed) || composing;
 }
 
 bool TextInput::handle_composition(const CompositionEvent& composition) {

@@ -20,7 +20,9 @@ std::shared_ptr<const Image> image_from_video_picture(
   vesk_callstream::copy_picture_as_bgra(picture, cairo_image_surface_get_data(surface.get()),
                                         cairo_image_surface_get_stride(surface.get()));
   cairo_surface_mark_dirty(surface.get());
-  return Image::from_surface(std::move(surface));
+  // Pictures are painted at many sizes (a call's small tiles, its stage) every frame: their
+  // smaller copies are made once here, so no frame filters the whole picture down.
+  return Image::from_surface(std::move(surface), true);
 }
 
 void VideoPlayer::feed(std::span<const std::uint8_t> access_unit) {

@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include <posix_fd/pipe.hpp>
+#include <text_bytes/utf8.hpp>
+
 namespace vesk_ui {
 namespace {
 
@@ -36,33 +39,24 @@ ReplyPtr<Reply> own(Reply* reply) {
   return ReplyPtr<Reply>(reply, &std::free);
 }
 
-class Pipe {
+// Wakes the thread out of its poll from another thread.
+class WakePipe {
  public:
-  Pipe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) read_ = fds[0], write_ = fds[1];
-  }
-  ~Pipe() {
-    if (read_ >= 0) ::close(read_);
-    if (write_ >= 0) ::close(write_);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  bool ok() const { return read_ >= 0; }
-  int read_end() const { return read_; }
+  WakePipe() : pipe_(posix_fd::open_pipe(O_CLOEXEC | O_NONBLOCK)) {}
+  bool ok() const { return pipe_.has_value(); }
+  int read_end() const { return pipe_->read_end.get(); }
   void wake() const {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(write_, &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(pipe_->write_end.get(), &byte, 1);
   }
   void drain() const {
     char bytes[64];
-    while (::read(read_, bytes, sizeof bytes) > 0) {
+    while (::read(pipe_->read_end.get(), bytes, sizeof bytes) > 0) {
     }
   }
 
  private:
-  int read_ = -1;
-  int write_ = -1;
+  std::optional<posix_fd::Pipe> pipe_;
 };
 
 struct Atoms {
@@ -93,14 +87,7 @@ std::optional<Atoms> intern_atoms(xcb_connection_t* c) {
 std::string latin1_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (unsigned char c : text) text_bytes::append_utf8(out, c);
   return out;
 }
 
@@ -111,7 +98,7 @@ struct X11Clipboard::Worker {
   xcb_window_t window = XCB_NONE;
   Atoms atoms;
   std::size_t piece_bytes = 0;  // the most written into one property
-  Pipe wake;
+  WakePipe wake;
   std::thread thread;
 
   // Shared with the callers.

@@ -139,6 +139,9 @@ TEST_F(CallSurfaceWindowTest, ADragOutOfTheWindowOpensTheSurfaceWhereThePanelIsA
     if (!s) return "no surface window appeared";
     if (!wait_until([&] { return widget.seen().reported; }, 5s))
       return "the surface was never reported up";
+    // Released over the surface, the window's drag is over.
+    if (!wait_until([&] { return !widget.seen().dragging; }, 5s))
+      return "the release over the surface did not reach the window";
     after_drag = widget.seen();
     surface = where(x, *s);
     if (!surface) return "the surface has no geometry";

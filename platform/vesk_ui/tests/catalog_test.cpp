@@ -56,5 +56,17 @@ TEST(EmbeddedCatalog, LooksUpByLocaleAndFallsBackToTheKey) {
   EXPECT_EQ(catalog.t("hello"), "Hallo");
 }
 
+TEST(EmbeddedCatalog, ItsRevisionMovesOnlyWhenTheTextsMayChange) {
+  EmbeddedCatalog catalog;
+  const std::uint64_t empty = catalog.revision();
+  catalog.add_resource("en-US", "hello = Hello\n");
+  const std::uint64_t loaded = catalog.revision();
+  EXPECT_NE(loaded, empty);
+  catalog.set_locale("en-US");
+  EXPECT_EQ(catalog.revision(), loaded) << "the same locale again changes no text";
+  catalog.set_locale("de-DE");
+  EXPECT_NE(catalog.revision(), loaded);
+}
+
 }  // namespace
 }  // namespace vesk_ui

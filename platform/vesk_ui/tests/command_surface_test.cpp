@@ -72,7 +72,9 @@ class RecordingAction final : public vesk_actions::ExecutableAction {
   std::string debug_text() const override { return payload_; }
   vesk_actions::ActionResult<void> apply(crdt::Document& doc) const override {
     if (payload_ == "fail") return vesk_actions::ActionError::execute("refused");
-    (void)doc.put(crdt::ROOT, payload_, true);
+    if (!doc.put(crdt::ROOT, payload_, true)) {
+      return vesk_actions::ActionError::execute("cannot record " + payload_);
+    }
     return {};
   }
   bool needs_transport() const override { return false; }
@@ -267,7 +269,7 @@ TEST(CommandSurface, TheProviderIsMadeOncePerDocumentStateAndWaitedFor) {
   f.frame();
   EXPECT_EQ(f.window.providers_made, 1);  // the document did not change
   f.key(NamedKey::Escape);
-  (void)f.doc.put(crdt::ROOT, "changed", true);
+  ASSERT_TRUE(f.doc.put(crdt::ROOT, "changed", true).ok());
   f.toggle();
   f.frame();
   EXPECT_EQ(f.window.providers_made, 2);

@@ -36,12 +36,11 @@ using testing::SteadyClock;
 class Child {
  public:
   Child(std::vector<std::string> args, const std::vector<std::string>& extra_env) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    out_ = Fd(fds[0]);
-    Fd write_end(fds[1]);
+    std::optional<posix_fd::Pipe> pipe = posix_fd::open_pipe(O_CLOEXEC);
+    if (!pipe) return;
+    out_ = std::move(pipe->read_end);
     SpawnActions fa;
-    posix_spawn_file_actions_adddup2(&fa.actions, write_end.get(), 1);
+    posix_spawn_file_actions_adddup2(&fa.actions, pipe->write_end.get(), 1);
     std::vector<std::string> env;
     // The bus and the desktop are only what the test gives.
     for (char** e = environ; *e; ++e) {

@@ -37,6 +37,7 @@ class FloatingProbe final : public Widget, public CallSurface {
   struct Seen {
     int draws = 0;
     bool detached = false;
+    bool dragging = false;
     bool shown = false;
     bool reported = false;
     Rect floating;
@@ -51,6 +52,7 @@ class FloatingProbe final : public Widget, public CallSurface {
     std::lock_guard lock(mutex_);
     Seen s = seen_;
     s.detached = placement_.is_detached();
+    s.dragging = placement_.is_dragging();
     s.floating = placement_.rect(bounds_, {});
     return s;
   }

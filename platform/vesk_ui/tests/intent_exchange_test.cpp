@@ -92,6 +92,19 @@ TEST(IntentExchange, ACallIsHandedFromTheCopyThatOffersItToTheOneThatTakesItUp) 
   EXPECT_FALSE(a.widget.handoff_id);
   EXPECT_FALSE(b.widget.pending());
   EXPECT_TRUE(b.exchange.offers().empty());
+
+  // B keeps the handoff's id while it runs the call, and offers nothing meanwhile; once that
+  // call is over the id is done with, and B's next call is offered like any other.
+  EXPECT_TRUE(a.exchange.offers().empty());
+  EXPECT_EQ(b.widget.handoff_id, id);
+  b.widget.call.reset();
+  frames({&a, &b}, 2);
+  EXPECT_EQ(b.widget.log.back(), "ended");
+  EXPECT_FALSE(b.widget.handoff_id);
+  b.widget.call = kCall;
+  frames({&a, &b}, 2);
+  ASSERT_EQ(a.exchange.offers().size(), 1u);
+  EXPECT_EQ(a.exchange.offers()[0].sender, ":1.2");
 }
 
 TEST(IntentExchange, WithoutABusNothingIsOfferedAndNothingFails) {

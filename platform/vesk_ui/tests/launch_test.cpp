@@ -48,20 +48,20 @@ TEST(LaunchCommandLine, ChoosesTheModeAndFillsTheScreenshotRequest) {
        "history",
        "o.png",
        ShotSize{640, 480}},
-      {{"--screenshot=people", "--output=p.png", "--size=1X2", "--theme=light"},
+      {{"--screenshot=people", "--output=p.png", "--size=64X65", "--theme=light"},
        "shot",
        "people",
        "p.png",
-       ShotSize{1, 2},
+       ShotSize{64, 65},
        ThemeKind::Light},
       // The scene name is the program's business: any name, also empty; the output too.
       {{"--screenshot", "floating-call-collapse-250"}, "shot", "floating-call-collapse-250"},
       {{"--screenshot", ""}, "shot", ""},
-      {{"--screenshot", "x", "--size", "16384x16384", "--theme", "dark"},
+      {{"--screenshot", "x", "--size", "8192x4096", "--theme", "dark"},
        "shot",
        "x",
        std::nullopt,
-       ShotSize{16384, 16384}},
+       ShotSize{8192, 4096}},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -105,7 +105,7 @@ TEST(LaunchCommandLine, RefusesWhatItDoesNotKnowWithAReason) {
       {{"--screenshot", "a", "--output", ""}, "--output needs a file path"},
       {{"--screenshot", "a", "--screenshot", "b"}, "more than once"},
       {{"--output", "a.png"}, "need --screenshot"},
-      {{"--size", "10x10"}, "need --screenshot"},
+      {{"--size", "100x100"}, "need --screenshot"},
       {{"--list-screenshots", "--screenshot", "a"}, "takes no other option"},
       {{"--list-screenshots=yes"}, "unknown option"},
       {{"--screenshot", "a", "--theme", "pink"}, "--theme takes dark or light"},
@@ -128,10 +128,12 @@ TEST(LaunchCommandLine, RefusesWhatItDoesNotKnowWithAReason) {
   }
 }
 
-TEST(LaunchCommandLine, SizesMustBeTwoSidesWithinTheLimit) {
-  const char* bad[] = {"640",     "x480",   "640x",     "0x10",   "10x0",        "-1x10",
-                       "10x-1",   "1e3x10", "10x10x10", " 10x10", "16385x10",    "10x99999",
-                       "10 x 10", "axb",    "",         "x",      "4294967297x1"};
+TEST(LaunchCommandLine, SizesMustBeTwoSidesWithinTheLimits) {
+  const char* bad[] = {"640",       "x480",      "640x",          "0x100",         "100x0",
+                       "-1x100",    "100x-1",    "1e3x100",       "100x100x100",   " 100x100",
+                       "8193x100",  "100x99999", "100 x 100",     "axb",           "",
+                       "x",         "0x0",       "1x1",           "63x100",        "100x63",
+                       "8192x8192", "8192x4097", "100000x100000", "4294967297x100"};
   for (const char* size : bad) {
     SCOPED_TRACE(size);
     std::vector<std::string> args = {"--screenshot", "s", "--size", size};

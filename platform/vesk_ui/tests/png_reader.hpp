@@ -14,7 +14,9 @@ namespace vesk_ui::testing {
 class PngImage {
  public:
   explicit PngImage(const std::string& path)
-      : surface_(cairo_image_surface_create_from_png(path.c_str())) {}
+      : surface_(cairo_image_surface_create_from_png(path.c_str())) {
+    cairo_surface_flush(surface_.get());
+  }
 
   bool ok() const { return cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS; }
   int width() const { return cairo_image_surface_get_width(surface_.get()); }
@@ -22,7 +24,6 @@ class PngImage {
 
   // Straight-alpha colour of one pixel.
   Color pixel(int x, int y) const {
-    cairo_surface_flush(surface_.get());
     const unsigned char* data = cairo_image_surface_get_data(surface_.get());
     int stride = cairo_image_surface_get_stride(surface_.get());
     std::uint32_t v = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);

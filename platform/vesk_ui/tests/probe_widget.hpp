@@ -2,6 +2,8 @@
 // A small widget for driving the launcher: it paints a few shapes and a line of text, counts what
 // reaches it and writes the number of key presses into the document.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -63,7 +65,7 @@ class ProbeWidget final : public Widget {
     if (const KeyEvent* key = std::get_if<KeyEvent>(&event)) {
       if (key->state == ElementState::Pressed) {
         std::int64_t presses = ++key_presses;
-        doc.put(crdt::ROOT, "key_presses", presses);
+        EXPECT_TRUE(doc.put(crdt::ROOT, "key_presses", presses).ok());
         doc.commit();
         std::lock_guard lock(mutex_);
         if (const std::string* s = std::get_if<std::string>(&key->key)) {

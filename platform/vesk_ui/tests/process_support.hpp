@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <posix_fd/pipe.hpp>
+
 extern char** environ;
 
 namespace vesk_ui::testing {
@@ -39,25 +41,8 @@ inline bool on_path(const std::string& tool) {
   return false;
 }
 
-// Closes a file descriptor at the end of its scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    reset(std::exchange(o.fd_, -1));
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
+// The shared owned descriptor, under the name the test helpers use.
+using Fd = posix_fd::UniqueFd;
 
 struct SpawnActions {
   posix_spawn_file_actions_t actions;
@@ -133,12 +118,10 @@ struct CommandResult {
 // Runs a tool in `env`, bounded in time; its standard output is collected, its errors dropped.
 inline CommandResult run_command(const std::vector<std::string>& args, std::vector<std::string> env,
                                  std::chrono::milliseconds limit = 5000ms) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  Fd read_end(pipe_fds[0]);
-  Fd write_end(pipe_fds[1]);
+  std::optional<posix_fd::Pipe> pipe = posix_fd::open_pipe(O_CLOEXEC);
+  if (!pipe) return {};
   SpawnActions fa;
-  posix_spawn_file_actions_adddup2(&fa.actions, write_end.get(), 1);
+  posix_spawn_file_actions_adddup2(&fa.actions, pipe->write_end.get(), 1);
   posix_spawn_file_actions_addopen(&fa.actions, 2, "/dev/null", O_WRONLY, 0);
   CStrings argv(args);
   CStrings envp(std::move(env));
@@ -146,9 +129,9 @@ inline CommandResult run_command(const std::vector<std::string>& args, std::vect
   if (posix_spawnp(&pid, args.at(0).c_str(), &fa.actions, nullptr, argv.get(), envp.get()) != 0) {
     return {};
   }
-  write_end.reset();
+  pipe->write_end = Fd();
   CommandResult result;
-  result.out = read_until(read_end.get(), SteadyClock::now() + limit, false);
+  result.out = read_until(pipe->read_end.get(), SteadyClock::now() + limit, false);
   int status = reap(pid, 1000ms);
   if (status >= 0 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;

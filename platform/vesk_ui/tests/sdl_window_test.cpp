@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "../persist/tests/fault_support.hpp"
 #include "probe_widget.hpp"
 #include "temp_dir.hpp"
 #include "vesk_ui/launch.hpp"
@@ -224,7 +227,8 @@ TEST_F(SdlWindowTest, WorkLeftByAnotherThreadWakesTheIdleLoopAndIsDrawnAtOnce) {
   settings_.between_frames = [&] {
     if (std::this_thread::get_id() != loop_thread) on_loop_thread = false;
     if (!arrived.exchange(false)) return false;
-    (void)doc.put(crdt::ROOT, "from_peer", true);  // as replication applies a peer's change
+    // As replication applies a peer's change.
+    EXPECT_TRUE(doc.put(crdt::ROOT, "from_peer", true).ok());
     return true;
   };
   std::string failure = run_driven(widget, doc, nullptr, run, [&](Window, XClient&) -> std::string {
@@ -316,6 +320,92 @@ TEST_F(SdlWindowTest, TheLaunchedWindowSavesTheDocumentBeforeItReturns) {
   persist::DocumentStore reopened =
       persist::open_migrating(crdt::ActorId::random(), persist::PersistOptions{}, file);
   EXPECT_EQ(stored_presses(reopened.document()), 2);
+}
+
+// What the document store has to tell reaches the window: a band along the top with the
+// store's own sentences, the widget laid out below it, for as long as it lasts.
+TEST_F(SdlWindowTest, TheStoresTroublesShowInABandAboveTheWidget) {
+  struct Case {
+    const char* label;
+    bool another_copy;  // else the disk refuses the writes until the test lifts a size limit
+    const char* says;
+  };
+  const Case cases[] = {
+      {"another copy holds the file", true, ": nothing typed here is saved."},
+      {"writes fail", false, "Changes are not being saved: cannot write "},
+  };
+  const unsigned long band = settings_.theme.danger.to_rgb();
+  const unsigned long ground = testing::kProbeGround.to_rgb();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "doc.bin";
+    std::optional<persist::DocumentStore> holder;
+    if (c.another_copy) holder.emplace(persist::open_migrating(crdt::ActorId::random(), {}, file));
+    persist::DocumentStore store = persist::open_migrating(crdt::ActorId::random(), {}, file);
+    std::vector<std::string> shown;  // what the band was given while it had anything to say
+    settings_.notices = [&] {
+      std::vector<std::string> lines = persist::status_lines(store.status());
+      if (!lines.empty()) shown = lines;
+      return lines;
+    };
+    PersistFn persist = [&] { store.persist(); };
+    ProbeWidget widget;
+    WindowRun run;
+    double widget_height = -1;  // while the band showed
+    std::string failure =
+        run_driven(widget, store.document(), persist, run, [&](Window w, XClient& x) {
+          auto corner = [&] { return x.pixel(w, 4, 4); };
+          const std::string id = std::to_string(w);
+          if (!c.another_copy) {
+            if (!wait_until([&] { return corner() == ground; }, 5s))
+              return std::string("a band showed before anything went wrong");
+            // The file may not grow any more: the next change cannot be written.
+            if (!persist::test::limit_file_size(std::filesystem::file_size(file)))
+              return std::string("cannot limit the file size");
+            if (!xdotool({"mousemove", "--window", id, "300", "200", "key", "a"}))
+              return std::string("xdotool could not type");
+          }
+          if (!wait_until([&] { return corner() == band; }, 20s))
+            return "no band within 20 s; the corner shows " + std::to_string(corner().value_or(0));
+          // The text of the band, in the band's ink, somewhere along its first line.
+          const unsigned long ink = settings_.theme.on_surface(settings_.theme.danger).to_rgb();
+          bool inked = false;
+          for (int px = 12; px < 300 && !inked; ++px) {
+            for (int py = 8; py < 20 && !inked; ++py) inked = x.pixel(w, px, py) == ink;
+          }
+          if (!inked) return std::string("the band carries no text");
+          widget_height = widget.drawn_height;
+          if (!c.another_copy) {
+            // Room again: the next change writes everything that waited, and the band goes.
+            persist::test::lift_file_size_limit();
+            if (!xdotool({"key", "b"})) return std::string("xdotool could not type");
+            if (!wait_until([&] { return corner() == ground; }, 20s))
+              return std::string("the band stayed once writing worked again");
+          }
+          return std::string();
+        });
+    persist::test::lift_file_size_limit();
+    settings_.notices = nullptr;
+    ASSERT_EQ(failure, "");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown.front().find(c.says), std::string::npos) << shown.front();
+    EXPECT_NE(shown.front().find(file.string()), std::string::npos) << shown.front();
+    // The widget was laid out below the band, and the band was made of the store's lines.
+    EXPECT_GT(400 - widget_height, 20);
+    EXPECT_LT(400 - widget_height, 100);
+    if (c.another_copy) {
+      EXPECT_EQ(run.notices, shown);
+    } else {
+      EXPECT_TRUE(run.notices.empty());
+      // Read as a store reads it: the window's store still holds the file.
+      std::ifstream in(file, std::ios::binary);
+      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+      EXPECT_EQ(stored_presses(*persist::read_document_bytes(bytes)), 2)
+          << "a change was lost meanwhile";
+    }
+  }
 }
 
 TEST_F(SdlWindowTest, TheSystemClipboardKeepsTextUpToAnEmbeddedNul) {

@@ -83,13 +83,15 @@ TEST(ShotFrame, RendersTheWidgetIntoAPngOfTheRequestedSize) {
   }
 }
 
-TEST(ShotFrame, SidesAreKeptWithinWhatCanBeAllocated) {
+TEST(ShotFrame, SizesAreKeptWithinWhatCanBeAllocated) {
   struct Case {
     ShotSize asked, got;
   };
-  const Case cases[] = {{{0, 0}, {1, 1}},
-                        {{kMaxShotSide + 1, 3}, {kMaxShotSide, 3}},
-                        {{7, 4000000000u}, {7, kMaxShotSide}}};
+  const Case cases[] = {{{0, 0}, {kMinShotSide, kMinShotSide}},
+                        {{kMaxShotSide + 1, 100}, {kMaxShotSide, 100}},
+                        {{100, 4000000000u}, {100, kMaxShotSide}},
+                        {{kMaxShotSide, kMaxShotSide}, {kMaxShotSide, 4096}},
+                        {{1280, 800}, {1280, 800}}};
   for (const Case& c : cases) {
     ShotFrame frame(shot_theme({}), c.asked);
     EXPECT_EQ(frame.size(), c.got);

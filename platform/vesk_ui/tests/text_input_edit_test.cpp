@@ -305,6 +305,74 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An input of at most 8 bytes: whatever would go past the bound adds only what fits, cut at a
+// character boundary, keeps everything already there and raises the overflow flag.
+TEST(BoundedInput, TakesWhatFitsKeepsWhatIsThereAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::string text;  // given with set_text, caret at its end
+    std::string clipboard;
+    std::vector<Step> steps;
+    std::string want_text;
+    bool want_overflow;
+  };
+  const Case cases[] = {
+      {"typing up to the bound", "abcdef", "", {type("gh")}, "abcdefgh", false},
+      {"typing past the bound", "abcdefg", "", {type("hij")}, "abcdefgh", true},
+      {"typing at the bound", "abcdefgh", "", {type("x")}, "abcdefgh", true},
+      {"pasting past the bound, cut between characters",
+       "abc",
+       "\xC3\xA9\xC3\xA9\xC3\xA9",
+       {ctrl("v")},
+       "abc\xC3\xA9\xC3\xA9",
+       true},
+      {"pasting a character cluster that does not fit",
+       "ab",
+       kThumbsMedium,
+       {ctrl("v")},
+       "ab",
+       true},
+      {"pasting over a selection that makes room",
+       "abcdefgh",
+       "xyz",
+       {ctrl("a"), ctrl("v")},
+       "xyz",
+       false},
+      {"a line feed at the bound", "abcdefgh", "", {shift(NamedKey::Enter)}, "abcdefgh", true},
+      {"a text given over the bound takes nothing, and deleting works",
+       "0123456789",
+       "",
+       {type("x"), key(NamedKey::Backspace), key(NamedKey::Backspace)},
+       "01234567",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextInput input = TextInput::local();
+    input.set_multiline(true);
+    input.set_max_bytes(8);
+    input.set_text(c.text);
+    input.set_focused(true);
+    MemoryClipboard clipboard;
+    if (!c.clipboard.empty()) clipboard.set_text(c.clipboard);
+    ToolkitCtx ctx{clipboard, {}};
+    for (const Step& step : c.steps) input.handle_event(step.event, step.mods, 1.0, ctx);
+    EXPECT_EQ(input.text(), c.want_text);
+    EXPECT_EQ(input.take_overflow(), c.want_overflow);
+    EXPECT_FALSE(input.take_overflow()) << "the flag is one-shot";
+  }
+
+  // What the program and assistive technology insert is bounded alike.
+  TextInput input = TextInput::local();
+  input.set_max_bytes(8);
+  input.insert_text("0123456789");
+  EXPECT_EQ(input.text(), "01234567");
+  EXPECT_TRUE(input.take_overflow());
+  EXPECT_TRUE(input.perform_action({SemanticActionKind::ReplaceText, "abcdefghij"}));
+  EXPECT_EQ(input.text(), "abcdefgh");
+  EXPECT_TRUE(input.take_overflow());
+}
+
 // Whatever arrives in whatever order, the input holds clean text and its caret, anchor and
 // selection stay on character boundaries inside it. Fragments include the pieces emoji and
 // marks are built from (a lone joiner, a lone skin tone, half a flag) and broken bytes.

@@ -4,6 +4,7 @@
 
 #include "pictures.hpp"
 #include "vesk_callstream/h264_encoder.hpp"
+#include "vesk_ui/image.hpp"
 
 namespace vesk_ui {
 namespace {
@@ -46,6 +47,26 @@ TEST(VideoPlayer, DrawsTheNewestPictureFittedAndCentredInItsBounds) {
   EXPECT_EQ(scene.pixel(70, 60).a, 0.0f) << "left of the picture";
   EXPECT_EQ(scene.pixel(230, 60).a, 0.0f) << "right of the picture";
   EXPECT_EQ(scene.pixel(150, 5).a, 0.0f) << "above the bounds";
+}
+
+TEST(VideoPlayer, ADecodedPictureIsMadeDrawableOnceWithItsSmallerCopies) {
+  // Every frame paints the picture at some size; the copies it is read from when drawn small
+  // are made here, once per picture, not while painting.
+  const std::shared_ptr<const Image> image =
+      image_from_video_picture({640, 480, vesk_callstream::testing::quadrant_picture(640, 480)});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->level_count(), 4);  // 320 x 240 down to 40 x 30
+  EXPECT_EQ(image->level_for_scale(0.3).width(), 320);
+  EXPECT_EQ(image->level_for_scale(0.1).width(), 80);
+
+  // Painted small into a tile it keeps its quadrants' colours.
+  Scene scene(64, 48);
+  paint_image_cover(scene, Affine::identity(), *image, {0, 0, 64, 48}, 0);
+  scene.flush();
+  expect_colour(scene, 12, 10, kQuadrants[0]);
+  expect_colour(scene, 52, 10, kQuadrants[1]);
+  expect_colour(scene, 12, 38, kQuadrants[2]);
+  expect_colour(scene, 52, 38, kQuadrants[3]);
 }
 
 TEST(VideoPlayer, UnitsThatDoNotDecodeKeepTheShownPictureAndClearForgetsIt) {

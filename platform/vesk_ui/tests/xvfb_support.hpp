@@ -82,21 +82,19 @@ class XvfbServer {
   }
 
   bool start(const std::string& screen) {
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    std::optional<posix_fd::Pipe> pipe = posix_fd::open_pipe(O_CLOEXEC);
+    if (!pipe) {
       problem_ = "no pipe";
       return false;
     }
-    Fd read_end(pipe_fds[0]);
-    Fd write_end(pipe_fds[1]);
     SpawnActions fa;
     // Xvfb writes the display number to fd 3.
-    posix_spawn_file_actions_adddup2(&fa.actions, write_end.get(), 3);
+    posix_spawn_file_actions_adddup2(&fa.actions, pipe->write_end.get(), 3);
     posix_spawn_file_actions_addopen(&fa.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa.actions, 2, "/dev/null", O_WRONLY, 0);
     // Without -noreset the server resets whenever its last client leaves and drops the
     // connections that arrive meanwhile: tests whose clients come and go would see refusals.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3",   "-screen",  "0",
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3",   "-screen", "0",
                                      screen, "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -106,8 +104,8 @@ class XvfbServer {
       problem_ = "Xvfb could not be started";
       return false;
     }
-    write_end.reset();
-    std::string number = read_until(read_end.get(), SteadyClock::now() + 20s, true);
+    pipe->write_end = Fd();
+    std::string number = read_until(pipe->read_end.get(), SteadyClock::now() + 20s, true);
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
     if (number.empty()) {
       problem_ = "Xvfb did not report a display within 20 s";

@@ -101,4 +101,13 @@ ChatAction set_call_state_action(std::string_view channel, std::string_view user
   return {A::SetCallState{owned(channel), owned(user), !muted, muted, deafened, audio_only}};
 }
 
+ChatAction set_screen_share_action(std::string_view channel, std::string_view user, bool sharing) {
+  return {A::SetScreenShare{owned(channel), owned(user), sharing}};
+}
+
+ChatAction set_call_ticket_action(std::string_view channel, std::string_view user,
+                                  std::string_view ticket) {
+  return {A::SetCallTicket{owned(channel), owned(user), owned(ticket)}};
+}
+
 }  // namespace chat::actions

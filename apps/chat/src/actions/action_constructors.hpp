@@ -43,5 +43,9 @@ ChatAction leave_call_action(std::string_view channel, std::string_view user);
 // Talking follows the microphone: a muted participant is never talking.
 ChatAction set_call_state_action(std::string_view channel, std::string_view user, bool muted,
                                  bool deafened, bool audio_only);
+ChatAction set_screen_share_action(std::string_view channel, std::string_view user, bool sharing);
+// `ticket` is the JSON text of the user's media endpoint address.
+ChatAction set_call_ticket_action(std::string_view channel, std::string_view user,
+                                  std::string_view ticket);
 
 }  // namespace chat::actions

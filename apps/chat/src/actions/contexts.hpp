@@ -14,6 +14,8 @@ namespace chat::actions {
 
 // The reverse-domain identifier the program is known by.
 inline constexpr std::string_view kApplicationId = "org.vesk.Chat";
+// Its short form, which intents addressed to the program name.
+inline constexpr std::string_view kShortApplicationId = "vesk-chat";
 inline constexpr std::string_view kApplicationName = "Chat";
 
 // The generic title of a typed value's JSON: a string or the key of a one-member object,

@@ -1,5 +1,6 @@
 #include "app/call_steps.hpp"
 
+#include "media/handed_over_call.hpp"
 #include "media/media_pump.hpp"
 #include "media/screen_share.hpp"
 
@@ -19,7 +20,12 @@ media::CallContext call_context(ChatApp& app, crdt::Document& doc) {
 
 void take_pending_call_leave(ChatApp& app, crdt::Document& doc) {
   media::CallContext ctx = call_context(app, doc);
-  media::take_pending_leave(app.call, ctx, app.pending_leave);
+  media::take_pending_leave(app.call, ctx, app.handoff.pending_leave);
+}
+
+void apply_handed_over_call(ChatApp& app, crdt::Document& doc) {
+  media::CallContext ctx = call_context(app, doc);
+  media::apply_handed_over_call(app.call, app.media, app.screen_share, app.handoff, ctx);
 }
 
 void follow_screen_share(ChatApp& app, crdt::Document& doc) {
@@ -36,6 +42,7 @@ void publish_changed_share_state(ChatApp& app, crdt::Document& doc) {
 
 void run_call_step(ChatApp& app, crdt::Document& doc) {
   media::CallContext ctx = call_context(app, doc);
+  media::follow_document_leave(app.call, ctx);
   media::run_call_media(app.call, app.media, ctx, vesk_callstream::Clock::now());
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "doc/admission.hpp"
 #include "doc/seeds.hpp"
 #include "media/networked_backend.hpp"
 #include "media/simulated_backend.hpp"
@@ -25,8 +26,9 @@ LocalPerson demo_person() {
 
 }  // namespace
 
-vesk_ui::TextInput new_composer_input() {
+vesk_ui::TextInput new_composer_input(std::optional<std::size_t> max_bytes) {
   vesk_ui::TextInput input = vesk_ui::TextInput::local();
+  input.set_max_bytes(max_bytes);
   input.set_text_size(15.0);
   input.set_multiline(true);
   input.set_show_placeholder(true);
@@ -39,8 +41,8 @@ ChatApp::ChatApp()
               media::one_slot_queue<media::PickerResult>()) {}
 
 ChatApp::ChatApp(ImportQueue imports, PickerQueue listings)
-    : composer(new_composer_input()),
-      thread_composer(new_composer_input()),
+    : composer(new_composer_input(doc::kMaxMessageTextBytes)),
+      thread_composer(new_composer_input(doc::kMaxMessageTextBytes)),
       edit_input(new_composer_input()),
       rename_input(new_rename_input()),
       nav_anim(new_pane_animation(true)),

@@ -15,7 +15,9 @@
 
 #include <layout/layout.hpp>
 #include <vesk_ui/action_host.hpp>
+#include <vesk_ui/call_surface.hpp>
 #include <vesk_ui/context_menu.hpp>
+#include <vesk_ui/continuity.hpp>
 #include <vesk_ui/image_store.hpp>
 #include <vesk_ui/permission.hpp>
 #include <vesk_ui/text_input.hpp>
@@ -25,6 +27,7 @@
 
 #include "app/chat_view_records.hpp"
 #include "app/draw/list_rows.hpp"
+#include "app/draw/call_dock.hpp"
 #include "app/identity.hpp"
 #include "app/input/hit_target.hpp"
 #include "app/input_state.hpp"
@@ -50,7 +53,12 @@ using vesk_ui::Rect;
 // Which composer the user chose; focus.hpp says which text input has the keyboard.
 enum class ComposerFocus : std::uint8_t { Main = 0, Thread = 1 };
 
-class ChatApp final : public vesk_ui::Widget {
+// The window is also its own intent handler, call surface and call continuation: the toolkit
+// reaches those through the Widget operations that answer with the window itself.
+class ChatApp final : public vesk_ui::Widget,
+                      public vesk_ui::IntentHandler,
+                      public vesk_ui::CallSurface,
+                      public vesk_ui::CallContinuation {
   using ImportQueue = std::pair<media::ImportSender, media::ImportReceiver>;
   using PickerQueue = std::pair<media::PickerSender, media::PickerReceiver>;
   ChatApp(ImportQueue imports, PickerQueue listings);
@@ -98,6 +106,30 @@ class ChatApp final : public vesk_ui::Widget {
                                              const vesk_actions::EncodedAction& operation,
                                              crdt::Document& doc) override;
   bool draws_with_presence() const override { return true; }
+  bool is_dragging_surface() const override;
+  vesk_ui::IntentHandler* as_intent_handler() override { return this; }
+  const vesk_ui::CallSurface* as_call_surface() const override { return this; }
+  vesk_ui::CallSurface* as_call_surface_mut() override { return this; }
+  const vesk_ui::CallContinuation* as_call_continuation() const override { return this; }
+  vesk_ui::CallContinuation* as_call_continuation_mut() override { return this; }
+
+  // IntentHandler.
+  std::vector<vesk_ui::ToolkitRequest> take_intent_requests() override;
+  void handle_intent_event(const vesk_ui::ContinuityEvent& event) override;
+
+  // CallSurface.
+  std::optional<vesk_ui::CallSurfaceRequest> take_pending_call_event() override;
+  void paint_call_surface(vesk_ui::CallSurfacePainter& painter,
+                          vesk_ui::SurfaceHits& hits) override;
+  std::vector<vesk_ui::CallSurfaceLayout> call_surface_layout() const override;
+  std::optional<std::string> call_surface_id() const override;
+  void set_attached_chrome_rect(const Rect& rect) override;
+  void handle_call_surface_event(const vesk_ui::CallSurfaceEvent& event) override;
+
+  // CallContinuation.
+  std::optional<vesk_ui::ContinuationRecord> save_call_continuation() const override;
+  bool restore_call_continuation(const vesk_ui::ContinuationRecord& record,
+                                 const crdt::Document& doc) override;
 
   // Text inputs.
   vesk_ui::TextInput composer;
@@ -144,14 +176,22 @@ class ChatApp final : public vesk_ui::Widget {
   // The call's media: pipelines, codecs and what each sender sent (its `share_state_dirty` says
   // the sharing state waits to be published); the camera preview; the chimes, whose GStreamer
   // start happens here; the pipelines' launch texts; the screen share's request to the desktop;
-  // a call being handed over between surfaces, and a leave asked for from outside the window.
+  // a call being handed over between surfaces and copies of the program; the request for a
+  // surface of its own that a drag of the floating panel out of the window made.
   media::CallMedia media;
   vesk_ui::VideoPlayer self_view;
+  // The expanded control bar's labels and metrics, measured again only when their key changes.
+  CallDock call_dock;
+  // The docked panel's participant list, opening and closing.
+  DockTransition dock_transition;
   audio::ChimeState chimes = audio::init_gstreamer();
   audio::PipelineDescriptions pipelines = audio::default_pipeline_descriptions();
   media::ScreenShareState screen_share;
   media::CallHandoff handoff;
-  std::optional<std::string> pending_leave;
+  std::optional<vesk_ui::CallSurfaceRequest> pending_call_event;
+  // The call surface's interactive regions from its last painting, in window coordinates:
+  // activations from the surface are resolved against them.
+  std::vector<HitRegion> call_surface_hits;
   vesk_ui::PermissionContext permissions = vesk_ui::PermissionContext::permissive();
   vesk_ui::ActionHost actions;
   // Pictures of attachments and demo content, loaded in the background.
@@ -206,8 +246,9 @@ class ChatApp final : public vesk_ui::Widget {
   bool demo_repair_done = false;
 };
 
-// A composer-style input: 15-px text over several lines, a placeholder and a blinking caret.
-vesk_ui::TextInput new_composer_input();
+// A composer-style input: 15-px text over several lines, a placeholder and a blinking caret;
+// with `max_bytes`, a text of at most that many bytes (what a message may hold, for a composer).
+vesk_ui::TextInput new_composer_input(std::optional<std::size_t> max_bytes = std::nullopt);
 
 // The state shared by the interactive window and the screenshot scenes: the demo person, the
 // seeded selection, the simulated media backend.

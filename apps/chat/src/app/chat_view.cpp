@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "actions/action_constructors.hpp"
 #include "actions/text_trim.hpp"
 
 namespace chat::app {
@@ -98,13 +99,11 @@ actions::ChatAction toggle_reaction_action(const ChatApp& app, std::string_view 
   if (const doc::ChatMessage* m = find_message(app, message_id)) {
     for (const doc::Reaction& r : m->reactions) {
       if (r.emoji == emoji && std::find(r.users.begin(), r.users.end(), me) != r.users.end()) {
-        return {actions::ChatAction::RemoveReaction{channel, std::string(message_id),
-                                                    std::string(emoji), me}};
+        return actions::remove_reaction_action(channel, message_id, emoji, me);
       }
     }
   }
-  return {
-      actions::ChatAction::AddReaction{channel, std::string(message_id), std::string(emoji), me}};
+  return actions::add_reaction_action(channel, message_id, emoji, me);
 }
 
 void apply_presence(ChatApp& app, const vesk_ui::PresenceCtx& presence) {

@@ -7,7 +7,8 @@
 namespace chat::app {
 
 std::optional<std::filesystem::path> chat_data_dir() {
-  if (const char* configured = std::getenv("VESK_CHAT_DATA"))
+  // Set but empty counts as unset: an empty path would put the files in the current directory.
+  if (const char* configured = std::getenv("VESK_CHAT_DATA"); configured && *configured)
     return std::filesystem::path(configured);
   if (auto data = xdg_paths::data_dir()) return *data / "vesk-chat";
   if (auto home = xdg_paths::home()) return *home / ".local/share" / "vesk-chat";

@@ -5,8 +5,9 @@
 
 namespace chat::app {
 
-// Where the program keeps its files: "VESK_CHAT_DATA" when set (even empty, taken unchanged), else
-// the user's data directory joined with "vesk-chat", else HOME/.local/share/vesk-chat, else none.
+// Where the program keeps its files: "VESK_CHAT_DATA" when set and not empty (taken unchanged),
+// else the user's data directory joined with "vesk-chat", else HOME/.local/share/vesk-chat, else
+// none.
 // Nothing is created here.
 std::optional<std::filesystem::path> chat_data_dir();
 

@@ -1,14 +1,11 @@
 #include "app/identity.hpp"
 
-#include <fcntl.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,7 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include <posix_fd/unique_fd.hpp>
+#include <posix_fd/file_writes.hpp>
+#include <text_bytes/utf8.hpp>
 
 #include "actions/text_trim.hpp"
 #include "app/data_dir.hpp"
@@ -38,22 +36,10 @@ std::string hex64(std::uint64_t value) {
   return lower_hex(big_endian);
 }
 
-bool valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 // Unset and not-UTF-8 variables are both absent: a name we cannot show is no name.
 std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || !text_bytes::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 
@@ -107,19 +93,8 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !valid_utf8(content)) return std::nullopt;
+  if (in.bad() || !text_bytes::is_valid_utf8(content)) return std::nullopt;
   return content;
-}
-
-bool write_all(int fd, std::string_view content) {
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Temporary file, fsync, rename: a crash leaves either the old file or the whole id, never a torn
@@ -127,12 +102,7 @@ bool write_all(int fd, std::string_view content) {
 bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
   std::filesystem::path temp = path;
   temp += ".tmp-" + std::to_string(::getpid());
-  posix_fd::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return false;
-  const bool ok = write_all(fd.get(), content) && ::fsync(fd.get()) == 0 && fd.close() &&
-                  std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return posix_fd::replace_file(temp, path, content, {.mode = 0644}).error == 0;
 }
 
 std::optional<std::string> stored_peer_id(const std::filesystem::path& dir) {
@@ -203,8 +173,8 @@ LocalPerson load_local_identity(const IdentitySources& sources) {
     const runtime_identity::Identity& identity = **found;
     LocalPerson person;
     person.id = "u_" + lower_hex(std::span<const std::uint8_t>(identity.key).first(8));
-    person.name =
-        actions::trim_white_space(valid_utf8(identity.name) ? identity.name : std::string());
+    person.name = actions::trim_white_space(
+        text_bytes::is_valid_utf8(identity.name) ? identity.name : std::string());
     if (person.name.empty()) person.name = local_display_name();
     person.initials = initials_of(person.name);
     person.color_idx = color_index(identity.key);

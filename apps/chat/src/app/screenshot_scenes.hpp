@@ -44,6 +44,11 @@ std::unique_ptr<ChatApp> screenshot_app();
 // Prepares a fresh window for the scene; an unknown name (or none) gets the default set-up.
 void apply_scene(ChatApp& app, std::string_view scene);
 
+// After the first layout, moves the floating call of the "floating-call" scenes the way a person
+// would have: out to the desktop, hovered, dragged back over the window or taken back into it,
+// its hand-over animation pinned at one moment.
+void drive_floating_call_scene(ChatApp& app, std::string_view scene);
+
 // Asks the image store for every viewable image of the open conversation and waits (at most 3 s)
 // until it has loaded them, so the shot shows pictures rather than their placeholders.
 void wait_for_images(ChatApp& app);

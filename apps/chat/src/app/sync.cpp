@@ -50,6 +50,7 @@ void close_vanished_thread(ChatApp& app) {
 
 void sync(ChatApp& app, crdt::Document& doc) {
   take_pending_call_leave(app, doc);
+  apply_handed_over_call(app, doc);
   follow_screen_share(app, doc);
   seed_and_put_local_person(app, doc);
   if (!app.demo_repair_done) {
@@ -70,7 +71,9 @@ void sync(ChatApp& app, crdt::Document& doc) {
 
 bool needs_animation_frame(const ChatApp& app) {
   // A picture still loading needs one more frame to appear once it is decoded.
-  return app.animation_requested || app.tooltip.has_pending() || !app.images.is_idle();
+  return app.animation_requested || app.call.placement.is_dragging() ||
+         app.call.placement.is_handoff_animating() || app.tooltip.has_pending() ||
+         !app.images.is_idle();
 }
 
 }  // namespace chat::app

@@ -1,12 +1,16 @@
 #pragma once
-// The shared screen's capture pipeline. pipewiresrc holds its state change until the stream
-// runs, about 100 ms for a live node and 30 s for a node that is not there, and stopping waits
-// for that change to end; so the pipeline is started and stopped on a thread of its own and
-// the frame only ever pulls from its sink.
+// The shared screen's capture pipelines. pipewiresrc holds its start until its stream runs,
+// about 100 ms for a live node and 30 s for a node that is not there, so the pipelines are
+// started and stopped, in the order asked, on a thread of their own and the frame only ever
+// pulls from their sinks. Dropping a pipeline whose start still waits cuts that wait short:
+// GStreamer's PipeWire elements share one connection per process while any of them holds it,
+// and a share left waiting would hand its connection (dead after PipeWire restarted) to the
+// next share.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "audio/capture.hpp"
@@ -15,28 +19,53 @@
 namespace chat::audio {
 
 namespace detail {
-struct BackgroundStates;
-}
+struct ScreenCaptureRun;
+struct ScreenCaptureQueue;
+}  // namespace detail
+
+class ScreenCapturePipeline;
+
+// The thread that starts and stops screen captures; it begins with the first one. Dropping it
+// cuts short a start under way, stops the captures already let go and waits for that, a matter
+// of milliseconds; a capture still held stops when it is let go.
+class ScreenCaptureThread {
+ public:
+  ScreenCaptureThread() = default;
+  ScreenCaptureThread(const ScreenCaptureThread&) = delete;
+  ScreenCaptureThread& operator=(const ScreenCaptureThread&) = delete;
+  ~ScreenCaptureThread();
+
+  // Hands the parsed capture over to be started.
+  ScreenCapturePipeline start(CapturePipeline parsed);
+
+ private:
+  std::shared_ptr<detail::ScreenCaptureQueue> queue_;
+  std::thread thread_;
+};
 
 class ScreenCapturePipeline {
  public:
-  // Starts the parsed capture on its own thread.
-  explicit ScreenCapturePipeline(CapturePipeline parsed);
   ScreenCapturePipeline(ScreenCapturePipeline&&) noexcept;
   ScreenCapturePipeline& operator=(ScreenCapturePipeline&&) noexcept;
-  // Hands the stop to the capture's thread and returns at once.
+  // Cuts a waiting start short, hands the stop to the capture thread and returns.
   ~ScreenCapturePipeline();
 
   CapturePipeline& capture();
 
  private:
-  std::shared_ptr<detail::BackgroundStates> states_;
+  friend class ScreenCaptureThread;
+  ScreenCapturePipeline(std::shared_ptr<detail::ScreenCaptureQueue> queue,
+                        std::shared_ptr<detail::ScreenCaptureRun> run);
+
+  std::shared_ptr<detail::ScreenCaptureQueue> queue_;
+  std::shared_ptr<detail::ScreenCaptureRun> run_;
 };
 
 // None when GStreamer cannot start, the description does not parse or is not a pipeline, or it
 // has no app sink named "sink". A pipeline that then fails to start says so through
 // capture_progress.
-std::optional<ScreenCapturePipeline> open_screen_capture(const PipelineDescriptions& table,
+std::optional<ScreenCapturePipeline> open_screen_capture(ScreenCaptureThread& thread,
+                                                         const PipelineDescriptions& table,
                                                          std::uint32_t node, std::uint32_t width,
                                                          std::uint32_t height);
 

@@ -9,19 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include <text_bytes/hex.hpp>
+
 namespace chat {
 
 // Two lower-case hexadecimal digits per byte, in order.
-inline std::string lower_hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xf]);
-  }
-  return out;
-}
+using text_bytes::lower_hex;
 
 inline std::string random_uuid_hex() {
   uuid_t uuid;

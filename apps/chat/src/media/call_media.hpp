@@ -42,6 +42,8 @@ struct CallMedia {
   std::optional<audio::AudioPlayback> playback;
   std::optional<audio::CapturePipeline> camera_capture;
   std::optional<vesk_callstream::H264Encoder> camera_encoder;
+  // Starts and stops the screen pipelines; declared before them, so it goes after them.
+  audio::ScreenCaptureThread screen_capture_thread;
   std::optional<audio::ScreenCapturePipeline> screen_capture;
   std::optional<vesk_callstream::VideoStreamSender> screen_sender;
   // The desktop's side of the shared screen, held while sharing.

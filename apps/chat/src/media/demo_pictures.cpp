@@ -1,54 +1,18 @@
 #include "media/demo_pictures.hpp"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include <vesk_ui/png_encode.hpp>
+
 namespace chat::media {
 namespace {
 
 std::uint8_t channel_byte(double value) {
   return static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
-}
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-// Wraps straight RGBA rows as a Cairo image (premultiplied, native-endian ARGB).
-SurfacePtr rgba_image(std::span<const std::uint8_t> rgba, int width, int height) {
-  if (width <= 0 || height <= 0) return nullptr;
-  const std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  if (rgba.size() < needed) return nullptr;
-  SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)};
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(surface.get());
-  unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-      const std::uint32_t a = p[3];
-      const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-      const std::uint32_t argb =
-          (a << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[2]);
-      std::memcpy(data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4,
-                  &argb, 4);
-    }
-  }
-  cairo_surface_mark_dirty(surface.get());
-  return surface;
-}
-
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
 }
 
 struct CallTileLook {
@@ -200,14 +164,7 @@ RgbaCanvas draw_shared_shot() {
 
 std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> rgba, int width,
                                                     int height) {
-  SurfacePtr surface = rgba_image(rgba, width, height);
-  if (!surface) return std::nullopt;
-  std::vector<std::uint8_t> png;
-  if (cairo_surface_write_to_png_stream(surface.get(), append_bytes, &png) !=
-      CAIRO_STATUS_SUCCESS) {
-    return std::nullopt;
-  }
-  return png;
+  return vesk_ui::encode_rgba_png(rgba, width, height);
 }
 
 }  // namespace chat::media

@@ -1,7 +1,9 @@
 #include "media/local_call.hpp"
 
+#include <algorithm>
 #include <span>
 
+#include "actions/action_constructors.hpp"
 #include "actions/dispatch.hpp"
 #include "audio/chimes.hpp"
 #include "doc/readers.hpp"
@@ -16,7 +18,7 @@ void dispatch(CallContext& ctx, ChatAction action) {
 }
 
 void leave_action(CallContext& ctx, const std::string& channel) {
-  dispatch(ctx, {ChatAction::LeaveCall{.channel = channel, .user = ctx.local_user}});
+  dispatch(ctx, actions::leave_call_action(channel, ctx.local_user));
 }
 
 }  // namespace
@@ -38,6 +40,8 @@ void set_call_channel(LocalCall& call, std::string channel_id) {
   clear_call_fields(call);
   call.deafened = false;
   call.sharing = false;
+  call.joined_here = false;
+  call.listed_in_document = false;
 }
 
 void reset_local_call(LocalCall& call) {
@@ -51,10 +55,10 @@ void join_voice_channel(LocalCall& call, CallContext& ctx, std::string_view chan
   if (!can_write(ctx.permissions)) return;
   if (call.in_call && call.channel_id != channel_id) leave_action(ctx, call.channel_id);
   set_call_channel(call, std::string(channel_id));
-  dispatch(ctx, {ChatAction::JoinCall{.channel = call.channel_id, .user = ctx.local_user}});
+  call.joined_here = true;
+  dispatch(ctx, actions::join_call_action(call.channel_id, ctx.local_user));
   if (auto ticket = ctx.backend.local_ticket()) {
-    dispatch(ctx, {ChatAction::SetCallTicket{
-                      .channel = call.channel_id, .user = ctx.local_user, .ticket = *ticket}});
+    dispatch(ctx, actions::set_call_ticket_action(call.channel_id, ctx.local_user, *ticket));
   }
   publish_call_state(call, ctx);
   ctx.backend.publish_kind(MediaKind::Microphone);
@@ -65,18 +69,13 @@ void join_voice_channel(LocalCall& call, CallContext& ctx, std::string_view chan
 
 void publish_call_state(const LocalCall& call, CallContext& ctx) {
   if (!call.in_call) return;
-  dispatch(ctx, {ChatAction::SetCallState{.channel = call.channel_id,
-                                          .user = ctx.local_user,
-                                          .talking = !call.muted,
-                                          .muted = call.muted,
-                                          .deafened = call.deafened,
-                                          .audio_only = call.audio_only}});
+  dispatch(ctx, actions::set_call_state_action(call.channel_id, ctx.local_user, call.muted,
+                                               call.deafened, call.audio_only));
 }
 
 void publish_screen_share_state(const LocalCall& call, CallContext& ctx) {
   if (!call.in_call) return;
-  dispatch(ctx, {ChatAction::SetScreenShare{
-                    .channel = call.channel_id, .user = ctx.local_user, .sharing = call.sharing}});
+  dispatch(ctx, actions::set_screen_share_action(call.channel_id, ctx.local_user, call.sharing));
 }
 
 // A networked backend answers exactly the call's participants.
@@ -131,6 +130,7 @@ void toggle_participants(LocalCall& call) {
 
 void toggle_expanded(LocalCall& call, bool& redraw_requested) {
   call.expanded = !call.expanded;
+  if (call.expanded) clear_call_fields(call);
   redraw_requested = true;
 }
 
@@ -138,6 +138,25 @@ void leave_call(LocalCall& call, CallContext& ctx) {
   if (!call.in_call) return;
   leave_action(ctx, call.channel_id);
   ctx.backend.unpublish_kind(MediaKind::Microphone);
+  reset_local_call(call);
+  audio::play_leave_chime(ctx.chimes, ctx.pipelines);
+  ctx.redraw_requested = true;
+}
+
+void follow_document_leave(LocalCall& call, CallContext& ctx) {
+  if (!call.in_call || !call.joined_here) return;
+  const auto participants = doc::list_call_participants(ctx.doc, call.channel_id);
+  const bool listed =
+      std::any_of(participants.begin(), participants.end(),
+                  [&](const doc::CallParticipant& p) { return p.user == ctx.local_user; });
+  if (listed) {
+    call.listed_in_document = true;
+    return;
+  }
+  if (!call.listed_in_document) return;
+  for (MediaKind kind : {MediaKind::Microphone, MediaKind::Camera, MediaKind::ScreenSharing}) {
+    ctx.backend.unpublish_kind(kind);
+  }
   reset_local_call(call);
   audio::play_leave_chime(ctx.chimes, ctx.pipelines);
   ctx.redraw_requested = true;

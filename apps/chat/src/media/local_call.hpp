@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/permissions.hpp"
 #include <vesk_ui/action_host.hpp>
 #include <vesk_ui/floating_placement.hpp>
 #include <vesk_ui/permission.hpp>
+#include "common/permissions.hpp"
 
 #include "actions/chat_action.hpp"
 #include "audio/gst_runtime.hpp"
@@ -41,6 +41,10 @@ struct LocalCall {
   bool deafened = false;              // incoming audio is not played
   bool audio_only = false;            // the camera is off
   bool sharing = false;               // the screen is shared
+  // This window joined the call itself (a call handed over from another copy was joined there),
+  // and the document has listed the local user in it since.
+  bool joined_here = false;
+  bool listed_in_document = false;
 };
 
 // Dispatches one chat action into the document.
@@ -64,7 +68,8 @@ struct CallContext {
 
 // The per-call state of the surface: its flags and the placement's drag and hand-over.
 void clear_call_fields(LocalCall& call);
-// In the call of `channel_id`, not expanded, not deafened, not sharing, a fresh surface.
+// In the call of `channel_id`, not expanded, not deafened, not sharing, a fresh surface; not yet
+// joined by this window.
 void set_call_channel(LocalCall& call, std::string channel_id);
 // Out of the call; the channel id and the muted, deafened, audio-only and participants
 // flags keep their values.
@@ -91,10 +96,19 @@ void toggle_mute(LocalCall& call, CallContext& ctx);    // unmuting also undeafe
 void toggle_deafen(LocalCall& call, CallContext& ctx);  // deafening also mutes
 void toggle_audio_only(LocalCall& call, CallContext& ctx);
 void toggle_participants(LocalCall& call);
+// Expanding takes the panel back from a surface of its own: the expanded call fills the window,
+// and collapsing it shows the panel attached where it was.
 void toggle_expanded(LocalCall& call, bool& redraw_requested);
 // Only in a call: LeaveCall, the microphone unpublished, the call reset, the leave chime.
 // Capture stops on the next frame, when the media pump finds the user out of the call.
 void leave_call(LocalCall& call, CallContext& ctx);
+
+// A leave written into the document past the window (the command surface runs "Leave call" as
+// an action of its own) ends the window's side of a call it joined itself: once the document has
+// listed the local user in the call and no longer does, the media are unpublished and the call
+// reset, with the leave chime. A call handed over from another copy is left alone: that copy's
+// own leave removes the record the two shared.
+void follow_document_leave(LocalCall& call, CallContext& ctx);
 
 // A leave asked for from outside the window (another surface took the call over). Takes the
 // request; when there was one and the user is in a call, leaves without a chime and

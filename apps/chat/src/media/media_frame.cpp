@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <text_bytes/utf8.hpp>
+
 namespace chat::media {
 namespace {
 
@@ -69,7 +71,7 @@ std::optional<MediaFrame> decode_media_frame(std::span<const std::uint8_t> bytes
   const std::size_t n = get_le<std::uint16_t>(bytes, 17);
   if (19 + n > bytes.size()) return std::nullopt;
   const auto sender = bytes.subspan(19, n);
-  if (!is_valid_utf8(sender)) return std::nullopt;
+  if (!text_bytes::is_valid_utf8(sender)) return std::nullopt;
   if (n == 0 || n > kMaxMediaSender) return std::nullopt;
   if (23 + n > bytes.size()) return std::nullopt;
   const std::size_t p = get_le<std::uint32_t>(bytes, 19 + n);
@@ -86,37 +88,6 @@ std::optional<MediaFrame> decode_media_frame(std::span<const std::uint8_t> bytes
   frame.payload.assign(payload.begin(), payload.end());
   if (!validate_media_frame(frame)) return std::nullopt;
   return frame;
-}
-
-bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t lead = bytes[i];
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t min = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, cp = lead & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + extra >= bytes.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const std::uint8_t cont = bytes[i + k];
-      if ((cont & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cont & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
 }
 
 }  // namespace chat::media

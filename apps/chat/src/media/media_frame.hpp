@@ -55,6 +55,4 @@ std::optional<std::vector<std::uint8_t>> encode_media_frame(const MediaFrame& fr
 // carried on the wire.
 std::optional<MediaFrame> decode_media_frame(std::span<const std::uint8_t> bytes);
 
-bool is_valid_utf8(std::span<const std::uint8_t> bytes);
-
 }  // namespace chat::media

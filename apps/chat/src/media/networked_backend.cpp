@@ -23,6 +23,7 @@ p2p::Task<std::optional<BoundEndpoint>> bind_media_endpoint(
   p2p::AcceptLimits limits;
   limits.peers = call_keys;
   limits.max_connections = kMaxMediaConnections;
+  limits.max_connections_per_peer = kMaxMediaConnectionsPerPeer;
   auto router = p2p::Router::builder(*endpoint)
                     .accept(std::string(kMediaProtocol),
                             std::make_shared<MediaProtocol>(std::move(incoming), call_keys),

@@ -23,6 +23,9 @@ class CallPeerKeys;
 
 // At most this many peers send to us at once.
 inline constexpr std::size_t kMaxMediaConnections = 32;
+// A participant sends over one connection; a second covers a reconnect while the old one has
+// not timed out yet. More from one key would only hold memory (a receive window each).
+inline constexpr std::size_t kMaxMediaConnectionsPerPeer = 2;
 // What one peer can have in flight towards us: one frame of the largest size, its length and
 // the credit not yet given back. It bounds what a connection holds in memory.
 inline constexpr std::uint64_t kMediaReceiveWindow = 2621440;  // 2.5 MiB
@@ -46,7 +49,8 @@ class NetworkedMediaBackend final : public MediaBackend {
   std::vector<MediaFrame> poll_frames() override;
 
   // The participants of the calls the local user is in: only their keys are answered (no
-  // other key gets through the handshake), at most kMaxMediaConnections at once, and a frame is
+  // other key gets through the handshake), at most kMaxMediaConnections at once and
+  // kMaxMediaConnectionsPerPeer of them from one key, and a frame is
   // taken only when it carries the user id of the participant whose key it came under.
   // Replaces the previous participants; connections of keys no longer among them are closed at
   // their next frame. Until the first call nobody is answered. Tickets that do not parse, and

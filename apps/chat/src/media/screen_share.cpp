@@ -65,7 +65,8 @@ void poll_screen_share_request(LocalCall& call, CallMedia& media, ScreenShareSta
 
 void start_screen_share(CallMedia& media, ScreenShareState& share, CallContext& ctx,
                         std::uint32_t node, std::uint32_t width, std::uint32_t height) {
-  auto capture = audio::open_screen_capture(ctx.pipelines, node, width, height);
+  auto capture =
+      audio::open_screen_capture(media.screen_capture_thread, ctx.pipelines, node, width, height);
   if (!capture) return;
   media.screen_capture = std::move(capture);
   share.waiting_since.reset();

@@ -71,7 +71,8 @@ inline crdt::Document resource_document() {
   doc::seed_person(d, "u_me", "You", "YO", 0, doc::PresenceStatus::Online);
   doc::seed_person(d, "u_ann", "Ann Lee", "AL", 1, doc::PresenceStatus::Online);
   doc::seed_person(d, "u_bot", "Helper", "HE", 2, doc::PresenceStatus::Online);
-  (void)d.put(doc::ensure_map(d, doc::ensure_map(d, crdt::ROOT, "users"), "u_bot"), "agent", true);
+  doc::put_or_stop(d, doc::ensure_map(d, doc::ensure_map(d, crdt::ROOT, "users"), "u_bot"), "agent",
+                   true);
   doc::put_workspace(d, "ws", "Acme", "AC", 0, 0);
   doc::put_category(d, "cat", "ws", "Channels", 0);
   doc::put_category(d, "cat_c", "ws", "Archive", 1);

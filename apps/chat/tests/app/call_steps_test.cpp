@@ -8,8 +8,14 @@
 #include <cmath>
 #include <thread>
 
+#include <vesk_actions/resource.hpp>
+#include <vesk_ui/action_runner.hpp>
+#include <vesk_ui/app.hpp>
 #include <vesk_ui/shot_frame.hpp>
 
+#include "app/draw/call_geometry.hpp"
+#include "app/launch_callbacks.hpp"
+#include "doc/call_writers.hpp"
 #include "call_window_support.hpp"
 
 namespace chat::app {
@@ -21,20 +27,57 @@ using testing::CallWindow;
 
 TEST(CallSteps, APendingLeaveEndsTheCallWithoutAChimeOnTheNextFrame) {
   CallWindow w;
-  w.app->pending_leave = "another surface";
+  w.app->handoff.pending_leave = "another surface";
   EXPECT_TRUE(w.changes_of([&] { sync(*w.app, w.doc); }).empty()) << "no call to leave";
-  EXPECT_FALSE(w.app->pending_leave);
+  EXPECT_FALSE(w.app->handoff.pending_leave);
 
   activate_target(*w.app, hit::VoiceChannel{"c_lounge"}, w.doc);
   w.backend->publish_kind(MediaKind::Camera);
   w.app->chimes.chime_cue = audio::ChimeCue::None;
-  w.app->pending_leave = "another surface";
+  w.app->handoff.pending_leave = "another surface";
   EXPECT_EQ(w.changes_of([&] { sync(*w.app, w.doc); }), (std::vector<std::string>{"Leave call"}));
-  EXPECT_FALSE(w.app->pending_leave);
+  EXPECT_FALSE(w.app->handoff.pending_leave);
   EXPECT_FALSE(w.app->call.in_call);
   EXPECT_FALSE(w.participant("c_lounge"));
   EXPECT_TRUE(w.backend->published().empty()) << "every kind is unpublished";
   EXPECT_EQ(w.app->chimes.chime_cue, audio::ChimeCue::None);
+}
+
+TEST(CallSteps, LeavingThroughTheCommandSurfaceEndsTheWindowsSideOfTheCall) {
+  CallWindow w;
+  activate_target(*w.app, hit::VoiceChannel{"c_lounge"}, w.doc);
+  sync(*w.app, w.doc);
+  ASSERT_TRUE(w.backend->is_published(MediaKind::Microphone));
+  vesk_ui::App toolkit("org.vesk.Chat");
+  register_actions(toolkit);
+  const std::optional<vesk_actions::Resource> call =
+      w.app->resource_for(w.doc, "chat.call:c_lounge");
+  ASSERT_TRUE(call);
+  const vesk_actions::ActionSpec* leave = call->find_action("leave");
+  ASSERT_NE(leave, nullptr);
+  w.app->chimes.chime_cue = audio::ChimeCue::None;
+
+  // The command surface writes the leave into the document on its own.
+  EXPECT_EQ(vesk_ui::run_action_spec(*leave, {}, *w.app, w.doc, toolkit.action_registry()),
+            (vesk_ui::ActionRun{true, std::nullopt}));
+  EXPECT_FALSE(w.participant("c_lounge"));
+  EXPECT_TRUE(w.changes_of([&] { sync(*w.app, w.doc); }).empty()) << "no second LeaveCall";
+  EXPECT_FALSE(w.app->call.in_call);
+  EXPECT_TRUE(w.backend->published().empty()) << "every kind is unpublished";
+  EXPECT_FALSE(w.app->media.mic_capture) << "the media stopped on the same frame";
+  EXPECT_EQ(w.app->chimes.chime_cue, audio::ChimeCue::Leave);
+}
+
+TEST(CallSteps, ACallTakenOverFromAnotherCopyOutlivesThatCopysLeave) {
+  CallWindow w;
+  // The other copy's participant record, as replication brings it, and the call it handed over.
+  doc::join_call(w.doc, "c_lounge", w.app->local_person.id);
+  media::set_call_channel(w.app->call, "c_lounge");
+  sync(*w.app, w.doc);
+  // The other copy leaves as the hand-over ends: its LeaveCall takes the record they shared.
+  doc::leave_call(w.doc, "c_lounge", w.app->local_person.id);
+  sync(*w.app, w.doc);
+  EXPECT_TRUE(w.app->call.in_call);
 }
 
 TEST(CallSteps, AChangedSharingStateIsPublishedOnceAndAsksForAFrame) {
@@ -66,7 +109,7 @@ struct WindowFrame {
   vesk_ui::ShotFrame frame;
 };
 
-TEST(CallSteps, TheCameraPreviewIsDrawnWhereTheCallVideoIsLaidOutWhileTheCallRuns) {
+TEST(CallSteps, TheCameraPreviewIsDrawnInTheCallPanelsLocalTileWhileTheCallRuns) {
   WindowFrame w;
   w.render();
   activate_target(*w.app, hit::VoiceChannel{"c_lounge"}, w.frame.document());
@@ -86,7 +129,7 @@ TEST(CallSteps, TheCameraPreviewIsDrawnWhereTheCallVideoIsLaidOutWhileTheCallRun
   EXPECT_NEAR(video.width(), 320, 1e-6);
   EXPECT_NEAR(video.height(), 184, 1e-6);
 
-  // The preview fills the height of its place; at its centre it shows the picture's centre.
+  // The preview covers the docked panel's local tile; at its centre it shows the picture's.
   const vesk_ui::Image& picture = *w.app->self_view.picture();
   cairo_surface_flush(picture.surface());
   const unsigned char* px =
@@ -94,8 +137,9 @@ TEST(CallSteps, TheCameraPreviewIsDrawnWhereTheCallVideoIsLaidOutWhileTheCallRun
       (picture.height() / 2) * cairo_image_surface_get_stride(picture.surface()) +
       (picture.width() / 2) * 4;
   const vesk_ui::Color want = vesk_ui::Color::from_bytes(px[2], px[1], px[0]);
-  const auto centre_x = static_cast<int>(video.center().x),
-             centre_y = static_cast<int>(video.center().y);
+  const Rect tile = floating_call_rect(*w.app);
+  const auto centre_x = static_cast<int>(tile.center().x),
+             centre_y = static_cast<int>(tile.center().y);
   const auto near = [](vesk_ui::Color a, vesk_ui::Color b) {
     return std::abs(a.r - b.r) < 0.1 && std::abs(a.g - b.g) < 0.1 && std::abs(a.b - b.b) < 0.1;
   };

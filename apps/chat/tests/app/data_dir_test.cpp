@@ -18,7 +18,9 @@ TEST(ChatDataDir, FirstOfTheEnvironmentTheDataDirectoryAndHome) {
   const Case cases[] = {
       {"chat data wins, taken as it is", "/srv/chat", "/x/data", "/h/ann", "/srv/chat"},
       {"chat data relative", "rel/dir/", "/x/data", "/h/ann", "rel/dir/"},
-      {"chat data empty", "", "/x/data", "/h/ann", ""},
+      {"chat data empty counts as unset", "", "/x/data", "/h/ann", "/x/data/vesk-chat"},
+      {"chat data empty without data home", "", std::nullopt, "/h/ann",
+       "/h/ann/.local/share/vesk-chat"},
       {"data home", std::nullopt, "/x/data", "/h/ann", "/x/data/vesk-chat"},
       {"home", std::nullopt, std::nullopt, "/h/ann", "/h/ann/.local/share/vesk-chat"},
       {"relative data home falls back to home", std::nullopt, "x/data", "/h/ann",

@@ -13,6 +13,7 @@
 
 #include "app/chat_app.hpp"
 #include "crdt/document.hpp"
+#include "doc/access.hpp"
 #include "doc/people.hpp"
 #include "doc/seeds.hpp"
 #include "doc/structure_writers.hpp"
@@ -25,7 +26,7 @@ class DrawnWindow {
   explicit DrawnWindow(vesk_ui::ShotSize size = {1280, 800})
       : app(interactive_app()), frame(vesk_ui::shot_theme({}), size) {
     // The test's own content: the window seeds nothing.
-    (void)doc().put(crdt::ROOT, "seeded", true);
+    doc::put_or_stop(doc(), crdt::ROOT, "seeded", true);
   }
 
   crdt::Document& doc() { return frame.document(); }

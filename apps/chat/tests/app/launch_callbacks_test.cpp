@@ -136,5 +136,33 @@ TEST(ScreenshotScenes, ScenesPrepareTheWindow) {
   EXPECT_EQ(other->details_anim.user_override, false);
 }
 
+TEST(ScreenshotScenes, TheCollapseScenesPinTheParticipantListsAnimation) {
+  struct Case {
+    std::string scene;
+    std::optional<float> shown;  // the dock's pinned progress; none when the step is ignored
+  };
+  const Case cases[] = {{"floating-call-collapse-250", 0.75f},
+                        {"floating-call-collapse-+0", 1.0f},
+                        {"floating-call-collapse-65535", 0.0f},
+                        {"floating-call-collapse-65536", std::nullopt},
+                        {"floating-call-collapse--1", std::nullopt},
+                        {"floating-call-collapse-2x", std::nullopt},
+                        {"floating-call-collapse-", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    auto app = screenshot_app();
+    apply_scene(*app, c.scene);
+    vesk_ui::ShotFrame frame(vesk_ui::shot_theme({}), {1280, 800});
+    frame.sync(*app);
+    ASSERT_FALSE(frame.layout(*app).has_value());
+    drive_floating_call_scene(*app, c.scene);
+    // Every one of them is out on the desktop at (760, 300).
+    EXPECT_TRUE(app->call.placement.is_detached());
+    EXPECT_DOUBLE_EQ(app->call.placement.rect(app->bounds, app->bounds).x0, 760);
+    EXPECT_EQ(app->call.participants_expanded, !c.shown.has_value());
+    EXPECT_EQ(app->dock_transition.transition.fixed(), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace chat::app

@@ -158,8 +158,10 @@ class RandomRun {
       case 5:
         return people_and_calls(target);
       case 6:
-        doc_.merge(peer_);
-        if (pick(2) == 0) peer_.merge(doc_);
+        EXPECT_TRUE(doc_.merge(peer_).ok());
+        if (pick(2) == 0) {
+          EXPECT_TRUE(peer_.merge(doc_).ok());
+        }
         return "merge";
       case 7:
       case 8:

@@ -94,7 +94,8 @@ TEST_F(Pipelines, VideoTestSourceGivesPicturesOfTheCapsSize) {
       "videotestsrc is-live=true ! videoconvert ! videoscale ! "
       "video/x-raw,format=RGBA,width={w},height={h} ! "
       "appsink name=sink sync=false max-buffers=2 drop=true";
-  auto screen = open_screen_capture(table, 42, 1280, 960);
+  ScreenCaptureThread thread;
+  auto screen = open_screen_capture(thread, table, 42, 1280, 960);
   ASSERT_TRUE(screen);
   std::optional<Bytes> picture;
   const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -119,23 +119,5 @@ TEST(MediaFrame, RejectsMalformedInput) {
   EXPECT_FALSE(decode_media_frame(long_sender));
 }
 
-TEST(Utf8, AcceptsValidAndRejectsInvalidSequences) {
-  struct Case {
-    std::vector<std::uint8_t> bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {{'a', 'b'}, true},
-      {{0xC3, 0xA9}, true},               // é
-      {{0xF0, 0x9F, 0x98, 0x80}, true},   // emoji
-      {{0xC0, 0x80}, false},              // overlong NUL
-      {{0xED, 0xA0, 0x80}, false},        // surrogate
-      {{0xF4, 0x90, 0x80, 0x80}, false},  // beyond U+10FFFF
-      {{0xE2, 0x82}, false},              // truncated
-      {{0x80}, false},                    // stray continuation
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
-}
-
 }  // namespace
 }  // namespace chat::media

@@ -141,7 +141,8 @@ TEST_F(MediaPump, AnOversizedPayloadStopsOnlyItsSource) {
     m.mic_capture = audio::open_microphone_capture(rig.pipelines);
     m.camera_capture = audio::open_camera_capture(rig.pipelines, 64, 48);
     m.camera_encoder = vesk_callstream::H264Encoder::create(64, 48, 30);
-    m.screen_capture = audio::open_screen_capture(rig.pipelines, 1, 64, 48);
+    m.screen_capture =
+        audio::open_screen_capture(m.screen_capture_thread, rig.pipelines, 1, 64, 48);
     m.screen_sender = vesk_callstream::VideoStreamSender::create(64, 48, 30);
     m.share_state_dirty = false;
     m.media_sequence = 12;
@@ -284,7 +285,8 @@ TEST_F(MediaPump, RemoteCameraAndScreenFramesBecomePictures) {
 
 TEST_F(MediaPump, TheScreenIsOfferedToItsSenderAndAnErrorStopsSharing) {
   CallMedia& m = rig.media;
-  m.screen_capture = audio::open_screen_capture(rig.pipelines, 7, 1280, 960);
+  m.screen_capture =
+      audio::open_screen_capture(m.screen_capture_thread, rig.pipelines, 7, 1280, 960);
   m.screen_sender = vesk_callstream::VideoStreamSender::create(1280, 960, 30);
   rig.call.sharing = true;
   ASSERT_TRUE(pump_until([&] { return sent_of(MediaKind::ScreenSharing) >= 2; }));
@@ -311,7 +313,7 @@ TEST_F(MediaPump, OutOfACallEverythingEndsAndTheCounterRestarts) {
   rig.pipelines.playback = "appsrc name=src is-live=true format=time ! fakesink";
   ASSERT_TRUE(pump_until([&] { return rig.self_view.has_stream(); }));
   CallMedia& m = rig.media;
-  m.screen_capture = audio::open_screen_capture(rig.pipelines, 7, 64, 48);
+  m.screen_capture = audio::open_screen_capture(m.screen_capture_thread, rig.pipelines, 7, 64, 48);
   m.screen_sender = vesk_callstream::VideoStreamSender::create(64, 48, 30);
   rig.backend->incoming.push_back(frame("u_b", MediaKind::Microphone, 4, {1, 0}));
   rig.backend->incoming.push_back(frame("u_b", MediaKind::Camera, 5, {1, 0}));

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "media/media_stream.hpp"
+
 namespace chat::media {
 namespace {
 
@@ -227,6 +229,41 @@ TEST(NetworkedBackend, NobodySpeaksForAnotherParticipant) {
   a->send_frame(frame_from("u_a", ++sequence));
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(b->poll_frames().empty());
+}
+
+// One participant's key dials many times (as a flood would, each connection able to hold a
+// frame's worth of memory): only its share is answered, and the others are still answered.
+TEST(NetworkedBackend, OneParticipantHoldsAtMostItsShareOfConnections) {
+  auto b = loopback_backend();
+  auto a = loopback_backend();
+  auto started = p2p::Runtime::start(2);
+  ASSERT_TRUE(a && b && started);
+  p2p::Runtime& rt = **started;
+  auto greedy = rt.block_on(p2p::Endpoint::bind(loopback_config()));
+  ASSERT_TRUE(greedy);
+  const CallPeer call[] = {{"u_greedy", greedy->addr().to_json()}, {"u_a", *a->local_ticket()}};
+  b->set_call_peers(call);
+  const auto target = p2p::EndpointAddr::from_json(*b->local_ticket());
+  ASSERT_TRUE(target);
+
+  std::vector<p2p::Connection> held;
+  std::vector<std::string> refusals;
+  for (int i = 0; i < 8; ++i) {
+    auto connection = rt.block_on(greedy->connect(*target, std::string(kMediaProtocol)));
+    if (connection) {
+      held.push_back(std::move(*connection));
+    } else {
+      EXPECT_EQ(connection.error().kind, p2p::ErrorKind::authentication)
+          << connection.error().display();
+      refusals.push_back(connection.error().display());
+    }
+  }
+  EXPECT_EQ(held.size(), kMaxMediaConnectionsPerPeer);
+  EXPECT_EQ(refusals.size(), 8 - kMaxMediaConnectionsPerPeer);
+
+  ASSERT_TRUE(a->connect_peer(*b->local_ticket()));
+  EXPECT_TRUE(exchange(*a, "u_a", *b)) << "another participant was shut out";
+  held.clear();
 }
 
 }  // namespace

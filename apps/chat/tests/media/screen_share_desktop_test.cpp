@@ -12,19 +12,21 @@
 
 #include "audio/gst_handles.hpp"
 #include "audio/gst_runtime.hpp"
-#include "media/networked_backend.hpp"
+#include "desktop_share_support.hpp"
 #include "pipewire_session.hpp"
-#include "private_bus.hpp"
-#include "scoped_env.hpp"
-#include "screen_share_support.hpp"
 #include "temp_dir.hpp"
-#include "test_portal.hpp"
 
 namespace chat::media {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Desktop;
+using testing::frames_until;
+using testing::granting;
+using testing::loopback_backend;
+using testing::sent_screen;
 using testing::ShareRig;
+using testing::use_pipewire_screen;
 using vesk_ui::testing::PipeWireSession;
 using vesk_ui::testing::PortalReply;
 using vesk_ui::testing::PortalScript;
@@ -32,48 +34,6 @@ using vesk_ui::testing::PrivateBus;
 using vesk_ui::testing::ScopedEnv;
 using vesk_ui::testing::TestPortal;
 using Clock = vesk_callstream::Clock;
-
-// The private bus is this process's session bus and its runtime directory holds PipeWire's
-// socket; set before any thread of the test starts.
-struct Desktop {
-  Desktop()
-      : session_bus("DBUS_SESSION_BUS_ADDRESS", bus.address()),
-        pipewire_dir("PIPEWIRE_RUNTIME_DIR", bus.runtime_dir().string()) {}
-
-  PrivateBus bus;
-  ScopedEnv session_bus;
-  ScopedEnv pipewire_dir;
-};
-
-PortalScript granting(std::uint32_t node) {
-  PortalScript script;
-  script.streams = {node};
-  return script;
-}
-
-std::unique_ptr<MediaBackend> loopback_backend() {
-  p2p::EndpointConfig config;
-  config.bind_addr = {asio::ip::make_address("127.0.0.1"), 0};
-  return NetworkedMediaBackend::create(config);
-}
-
-// The program's own screen pipeline, reading PipeWire; the rest stays on test sources.
-void use_pipewire_screen(ShareRig& rig) {
-  rig.pipelines.screen = audio::default_pipeline_descriptions().screen;
-  rig.share.request_capture = desktop_screen_capture();
-}
-
-// Frames of every rig, 5 ms apart, until `done` holds or `limit` passes.
-template <class Done>
-bool frames_until(std::initializer_list<ShareRig*> rigs, Done done, Clock::duration limit = 20s) {
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    for (ShareRig* rig : rigs) rig->frame();
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
 
 // What videotestsrc draws at 1280 x 960, as the test screen does.
 std::vector<std::uint8_t> reference_screen() {
@@ -169,12 +129,7 @@ TEST(ScreenShareDesktop, TheDesktopEndingALiveShareStopsIt) {
   use_pipewire_screen(a);
   a.join("v1");
   a.press_share();
-  ASSERT_TRUE(frames_until({&a}, [&] {
-    for (const auto& sent : a.backend->sent) {
-      if (sent.kind == MediaKind::ScreenSharing) return true;
-    }
-    return false;
-  }));
+  ASSERT_TRUE(frames_until({&a}, [&] { return sent_screen(a); }));
   portal.close_sessions();
   ASSERT_TRUE(frames_until(
       {&a}, [&] { return !a.call.sharing; }, 5s));

@@ -154,7 +154,7 @@ TEST_F(ScreenShare, ARefusalOrAClosedChannelEndsTheRequestWithoutAWord) {
   }
   EXPECT_EQ(rig.desktop->asked.size(), 5u) << "each press after a refusal asks again";
   EXPECT_TRUE(rig.published_sharing().empty());
-  EXPECT_TRUE(rig.handoff.pending_aborts.empty());
+  EXPECT_TRUE(rig.handoff.requests.empty()) << "no hand-over to abort";
 }
 
 TEST_F(ScreenShare, WithoutWritePermissionOrOutsideACallThePressDoesNothing) {
@@ -199,7 +199,9 @@ TEST_F(ScreenShare, AHandOverWhoseRequestFailsIsAbortedAndTheCallReset) {
   rig.frame();
   EXPECT_FALSE(rig.call.in_call);
   EXPECT_FALSE(rig.call.sharing);
-  EXPECT_EQ(rig.handoff.pending_aborts, std::vector<std::string>{"intent-1"});
+  ASSERT_EQ(rig.handoff.requests.size(), 1u);
+  EXPECT_EQ(rig.handoff.requests[0].payload,
+            vesk_ui::AppRequestPayload(vesk_ui::ContinuationAbort{"intent-1"}));
   EXPECT_FALSE(rig.handoff.handoff_id);
   EXPECT_FALSE(rig.handoff.publish);
 }

@@ -163,9 +163,10 @@ struct Error {
   std::size_t chunk_offset = 0;
 };
 
-// Success with a value, or an Error.
+// Success with a value, or an Error. A result that is dropped does not compile: a write that
+// failed must be seen.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
   Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
@@ -186,7 +187,7 @@ class Result {
 };
 
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Error error) : error_(std::move(error)) {}

@@ -53,6 +53,9 @@ struct AcceptLimits {
   std::shared_ptr<const PeerFilter> peers;
   // Connections of this protocol open at once, counted from the check of the dialler's key.
   std::size_t max_connections = 32;
+  // Of those, connections from one key: one peer cannot take every place (and the memory each
+  // connection may hold) for itself.
+  std::size_t max_connections_per_peer = 32;
 };
 
 namespace detail {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,8 +18,11 @@ class EmbeddedCatalog {
   explicit EmbeddedCatalog(std::string locale = "en-US") : locale_(std::move(locale)) {}
 
   void add_resource(const std::string& locale, std::string_view fluent_source);
-  void set_locale(std::string locale) { locale_ = std::move(locale); }
+  void set_locale(std::string locale);
   const std::string& locale() const { return locale_; }
+  // Changes whenever the texts t() gives may have changed (a resource added, another locale),
+  // so that what was measured from them can be measured again.
+  std::uint64_t revision() const { return revision_; }
 
   // The message in the current locale; the key itself when it has none.
   std::string t(std::string_view key) const;
@@ -26,6 +30,7 @@ class EmbeddedCatalog {
 
  private:
   std::string locale_;
+  std::uint64_t revision_ = 0;
   std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> resources_;
 };
 

@@ -17,7 +17,8 @@ class Image {
   // picture small reads few pixels.
   static std::shared_ptr<const Image> from_rgba(std::span<const std::uint8_t> rgba, int width,
                                                 int height, int stride, bool mipmaps = false);
-  static std::shared_ptr<const Image> from_surface(CairoSurfacePtr surface);
+  // An image surface taken as it is; `mipmaps` as for from_rgba.
+  static std::shared_ptr<const Image> from_surface(CairoSurfacePtr surface, bool mipmaps = false);
 
   int width() const { return width_; }
   int height() const { return height_; }

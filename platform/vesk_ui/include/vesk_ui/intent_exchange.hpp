@@ -10,6 +10,7 @@
 //   B's widget answers           -> B: the call A saved is restored into B's widget; ready
 //   B's widget accepts           -> B: the handoff completed; A: taken over, and ended once
 //                                   A's widget has left the call
+//   B's call ends                -> B: ended, so that B offers its next call
 // Without a bus nothing is offered and nothing fails.
 
 #include <map>
@@ -67,17 +68,24 @@ class IntentExchange {
     std::optional<std::string> surface_id;  // of the call it describes
     bool taken_over = false;                // another copy runs the call now
   };
+  // A call this copy took over and runs now, by the id of its handoff.
+  struct TakenCall {
+    std::string handoff_id;
+    std::optional<std::string> surface_id;
+  };
 
   void receive(std::vector<ContinuityEvent>& events);
   void handle_request(const ToolkitRequest& request, Widget& root, crdt::Document& doc,
                       std::vector<ContinuityEvent>& events);
   void end_offer_of_finished_call(Widget& root, std::vector<ContinuityEvent>& events);
+  void end_finished_taken_call(Widget& root, std::vector<ContinuityEvent>& events);
   std::string new_handoff_id();
   void send(const BusMessage& message);
 
   std::string application_id_;
   std::unique_ptr<IntentBus> bus_;
   std::optional<OwnOffer> own_;
+  std::optional<TakenCall> taken_;
   std::map<std::string, SeenOffer> offers_;
   std::set<std::string> claims_;
   std::vector<ContinuityEvent> queued_;          // for the widget, on the next pump

@@ -30,8 +30,9 @@ class FrameCycle {
   void sync(Widget& root, crdt::Document& doc) { root.sync(doc); }
 
   // Builds the layout tree afresh, computes it for a window of `logical_size` and hands the
-  // result to the root widget.
-  std::optional<LayoutError> layout(Widget& root, layout::Extent logical_size);
+  // result to the root widget. With `top`, the root gets the window below that many logical
+  // pixels (a band the toolkit draws itself).
+  std::optional<LayoutError> layout(Widget& root, layout::Extent logical_size, double top = 0);
 
   // Where the last layout placed the root (empty before the first one).
   const Rect& root_rect() const { return root_rect_; }

@@ -48,9 +48,11 @@ class Scene {
   void push_layer(const Affine& t, const Rect& clip, float opacity = 1.0f);
   void pop_layer();
   int layer_depth() const { return static_cast<int>(layer_opacity_.size()); }
-  // Paints `image` scaled by `image_to_user` (then `t`) clipped to `clip_path`.
+  // Paints `image` scaled by `image_to_user` (then `t`) clipped to `clip_path`. Bilinear
+  // sampling is enough (and much cheaper) where the image is shrunk by at most half.
+  enum class Sampling { Good, Bilinear };
   void draw_image(const Affine& t, const Image& image, const Affine& image_to_user,
-                  const Path& clip_path, float opacity = 1.0f);
+                  const Path& clip_path, float opacity = 1.0f, Sampling sampling = Sampling::Good);
 
   // For the text renderer: the Cairo context, with the user transform set to `t`.
   cairo_t* prepare(const Affine& t);

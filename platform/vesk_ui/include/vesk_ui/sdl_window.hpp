@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "crdt/document.hpp"
 #include "vesk_actions/registry.hpp"
@@ -42,6 +43,10 @@ struct WindowSettings {
   // threads left for the document (see wake_window_loop). True when it changed the document,
   // which calls for a frame.
   std::function<bool()> between_frames;
+  // What the person must not miss whatever the widget shows, a sentence or two a line: drawn in
+  // a band along the top of the window, with the widget laid out below it. Asked at the start
+  // and after every persist (what it tells comes from persisting).
+  std::function<std::vector<std::string>()> notices;
   // Decodes the actions that the command surface (Ctrl+K) runs; it must outlive the window.
   // Without one the surface runs only the root widget's own operations.
   const vesk_actions::ActionRegistry* action_registry = nullptr;
@@ -54,8 +59,9 @@ void wake_window_loop();
 // What one run of the window did.
 struct WindowRun {
   std::uint64_t frames = 0;
-  std::uint64_t events = 0;    // events delivered to the root widget
-  std::uint64_t persists = 0;  // times the document was handed to `persist`
+  std::uint64_t events = 0;          // events delivered to the root widget
+  std::uint64_t persists = 0;        // times the document was handed to `persist`
+  std::vector<std::string> notices;  // the band's lines in the last frame
 };
 
 // Called after every frame that changed the document, and once more when the window closes.

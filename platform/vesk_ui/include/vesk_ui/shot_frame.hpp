@@ -23,8 +23,16 @@ struct ShotSize {
   bool operator==(const ShotSize&) const = default;
 };
 
-// Larger images are refused: their pixels alone would take gigabytes.
-inline constexpr std::uint32_t kMaxShotSide = 16384;
+// What a screenshot may measure. Smaller windows lay out nothing worth a picture; larger ones
+// would take hundreds of megabytes for their pixels alone (4 bytes each).
+inline constexpr std::uint32_t kMinShotSide = 64;
+inline constexpr std::uint32_t kMaxShotSide = 8192;
+inline constexpr std::uint64_t kMaxShotPixels = 33554432;  // 128 MiB of pixels
+
+// Whether a screenshot of this size is made at all.
+bool shot_size_allowed(ShotSize size);
+// The nearest allowed size: each side within its limits, then the height cut to the pixel limit.
+ShotSize allowed_shot_size(ShotSize size);
 
 struct ShotThemeInputs {
   ThemeKind kind = ThemeKind::Dark;
@@ -45,7 +53,7 @@ Theme shot_theme(const ShotThemeInputs& inputs);
 // present. Call sync, layout, draw, draw_floating_surfaces and write_png in that order.
 class ShotFrame {
  public:
-  // Sides are taken between 1 and kMaxShotSide.
+  // Takes the nearest allowed size.
   ShotFrame(Theme theme, ShotSize size);
 
   void sync(Widget& widget);

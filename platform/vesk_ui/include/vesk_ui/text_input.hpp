@@ -57,6 +57,15 @@ class TextInput {
   void set_blink_caret(bool on) { blink_caret_ = on; }
   bool blink_caret() const { return blink_caret_; }
 
+  // The text holds at most this many bytes; none: no bound. Typing, pasting, Shift+Enter,
+  // insert_text or an assistive text action that would go past it adds only what fits, cut at a
+  // character boundary (a text already over the bound takes nothing), and raises the overflow
+  // flag. set_text takes its text whole.
+  void set_max_bytes(std::optional<std::size_t> bytes) { max_bytes_ = bytes; }
+  std::optional<std::size_t> max_bytes() const { return max_bytes_; }
+  // Whether something did not fit since the last call; asking lowers the flag.
+  bool take_overflow() { return std::exchange(overflow_, false); }
+
   void set_placeholder(std::string text) { placeholder_ = std::move(text); }
   const std::string& placeholder() const { return placeholder_; }
   // The person who types into this input.
@@ -138,6 +147,11 @@ class TextInput {
   std::size_t line_start(std::size_t offset);
   std::size_t line_end(std::size_t offset);
   bool edit(bool changed);
+  // What of `text` fits in place of the selection under the bound (all of it without one).
+  std::string_view fitting(std::string_view text);
+  // Inserts what fits of `text` in place of the selection; nothing at all, not even the
+  // selection removed, when none of a non-empty text fits.
+  bool insert_fitting(std::string_view text);
   bool copy(ToolkitCtx& ctx) const;
   bool paste(ToolkitCtx& ctx);
   void end_composition() { composition_.clear(), composition_cursor_ = 0; }
@@ -166,6 +180,8 @@ class TextInput {
   std::size_t composition_cursor_ = 0;
   bool submit_ = false;
   bool dirty_ = false;
+  std::optional<std::size_t> max_bytes_;
+  bool overflow_ = false;
   bool focused_ = false;
 
   Rect rect_;

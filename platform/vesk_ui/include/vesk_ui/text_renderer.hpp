@@ -82,6 +82,7 @@ class TextRenderer {
                  Color default_color);
 
   std::size_t cache_size() const { return cache_.size(); }
+  const TextRendererOptions& options() const { return options_; }
 
  private:
   PangoLayoutPtr new_layout(double size, int weight, std::optional<double> wrap_width);

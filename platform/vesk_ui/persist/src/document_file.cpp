@@ -1,47 +1,23 @@
 #include "document_file.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace vesk_ui::persist {
 
-std::string errno_text(int error) {
-  return std::strerror(error);
-}
-
-namespace {
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 void sync_parent_directory(const std::filesystem::path& path) {
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
+  posix_fd::sync_directory(path.parent_path());
 }
 
 std::optional<std::string> DocumentStore::File::append(std::span<const std::uint8_t> bytes,
                                                        bool durable) {
   if (::lseek(fd_.get(), static_cast<off_t>(length_), SEEK_SET) < 0) return errno_text(errno);
-  if (!write_all(fd_.get(), bytes) || (durable && ::fdatasync(fd_.get()) != 0)) {
+  if (!posix_fd::write_all(fd_.get(), bytes) || (durable && ::fdatasync(fd_.get()) != 0)) {
     const int error = errno;
     // Leave no half chunk behind that later chunks would be appended after.
     if (::ftruncate(fd_.get(), static_cast<off_t>(length_)) == 0 && durable) {
@@ -76,24 +52,15 @@ std::optional<UniqueFd> write_new_file(const std::filesystem::path& path,
                                        std::span<const std::uint8_t> bytes, bool durable,
                                        std::string& error) {
   std::filesystem::path temp = path;
-  temp += ".new";
-  ::unlink(temp.c_str());  // left by a crash half-way through an earlier rewrite
-  UniqueFd fd(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd.valid()) {
-    error = errno_text(errno);
-    return std::nullopt;
-  }
-  // Locked before it takes the document's name, so no other process slips in between.
-  const bool ok = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && write_all(fd.get(), bytes) &&
-                  (!durable || ::fsync(fd.get()) == 0) &&
-                  std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    error = errno_text(errno);
-    ::unlink(temp.c_str());
+  temp += ".new";  // one left by a crash half-way through an earlier rewrite is replaced
+  posix_fd::ReplacedFile written = posix_fd::replace_file(
+      temp, path, bytes, {.mode = 0600, .durable = durable, .lock = true, .keep_open = true});
+  if (written.error != 0) {
+    error = errno_text(written.error);
     return std::nullopt;
   }
   if (durable) sync_parent_directory(path);
-  return fd;
+  return std::move(written.fd);
 }
 
 std::optional<std::vector<std::uint8_t>> read_all(int fd, std::uint64_t limit, std::string& error) {
@@ -170,7 +137,7 @@ std::optional<std::filesystem::path> copy_aside(const std::filesystem::path& pat
   temp += ".copy";
   ::unlink(temp.c_str());
   UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd.valid() || !write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+  if (!fd.valid() || !posix_fd::write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
     error = errno_text(errno);
     ::unlink(temp.c_str());
     return std::nullopt;

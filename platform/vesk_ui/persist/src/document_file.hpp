@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <posix_fd/file_writes.hpp>
 #include <posix_fd/unique_fd.hpp>
 
 #include "vesk_ui/persist.hpp"
 
 namespace vesk_ui::persist {
 
+using posix_fd::errno_text;
 using posix_fd::UniqueFd;
 
 // The open document file, locked against other processes for as long as it is open.
@@ -38,8 +40,6 @@ class DocumentStore::File {
   UniqueFd fd_;
   std::uint64_t length_;
 };
-
-std::string errno_text(int error);
 
 // Writes a whole file next to `path` and renames it over `path`. Gives the open, locked file.
 std::optional<UniqueFd> write_new_file(const std::filesystem::path& path,

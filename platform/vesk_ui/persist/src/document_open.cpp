@@ -47,7 +47,9 @@ DocumentStore held_elsewhere(crdt::ActorId actor, PersistOptions options,
 DocumentStore with_file(std::unique_ptr<crdt::Document> document, crdt::ActorId actor,
                         std::unique_ptr<DocumentStore::File> file, PersistOptions options,
                         StoreStatus status) {
-  document->set_actor(std::move(actor));
+  // Only an empty actor is refused, and the document then keeps the fresh actor its load gave
+  // it: what a new document takes in place of an empty one.
+  [[maybe_unused]] const crdt::Status own_actor = document->set_actor(std::move(actor));
   // What was loaded is on disk already; only later changes are appended.
   document->save_incremental();
   std::filesystem::path path = file->path();

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <text_bytes/utf8.hpp>
+
 #include "vesk_ui/text_splice.hpp"
 
 namespace vesk_ui {
@@ -15,46 +17,14 @@ std::size_t code_points(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char b) { return !is_continuation(b); }));
 }
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t cp = 0;
-    if (lead < 0x80) {
-      length = 1;
-      cp = lead;
-    } else if ((lead & 0xe0) == 0xc0) {
-      length = 2;
-      cp = lead & 0x1f;
-    } else if ((lead & 0xf0) == 0xe0) {
-      length = 3;
-      cp = lead & 0x0f;
-    } else if ((lead & 0xf8) == 0xf0) {
-      length = 4;
-      cp = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if (!is_continuation(text[i + k])) return false;
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-    }
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[length] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 crdt::Status splice_text_diffed(crdt::Document& doc, const crdt::ObjId& text_obj,
                                 std::string_view new_text) {
   std::optional<std::string> current = doc.text(text_obj);
   if (!current) return crdt::Error{crdt::ErrorCode::WrongObjectType, "not a text object"};
-  if (!valid_utf8(new_text)) return crdt::Error{crdt::ErrorCode::InvalidText, "not valid UTF-8"};
+  if (!text_bytes::is_valid_utf8(new_text))
+    return crdt::Error{crdt::ErrorCode::InvalidText, "not valid UTF-8"};
   const std::string_view old_text = *current;
   if (old_text == new_text) return {};
 

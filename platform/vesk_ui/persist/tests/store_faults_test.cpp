@@ -54,6 +54,10 @@ struct Outcome {
   bool failed_rewrite = false;  // a rewrite of the whole file failed on the way
   bool kept_aside = false;      // a copy of the damaged file is beside it
   std::string told;             // the conditions the status listener was given, in order
+  // What the window showed (status_lines, joined by " | "): the first time it showed anything
+  // while the fault lasted (for faults found on opening: after the restart), and at the end.
+  std::string shown_during;
+  std::string shown_after;
 
   std::string text() const {
     std::ostringstream out;
@@ -62,6 +66,8 @@ struct Outcome {
         << static_cast<int>(during) << ' ' << static_cast<int>(after) << ' ' << failed_rewrite
         << ' ' << kept_aside << '\n'
         << told << '\n'
+        << shown_during << '\n'
+        << shown_after << '\n'
         << during_message;
     return out.str();
   }
@@ -74,6 +80,8 @@ struct Outcome {
         o.failed_rewrite >> o.kept_aside;
     in.ignore(1);
     std::getline(in, o.told);
+    std::getline(in, o.shown_during);
+    std::getline(in, o.shown_after);
     std::getline(in, o.during_message);
     o.during = static_cast<StoreCondition>(during);
     o.after = static_cast<StoreCondition>(after);
@@ -85,12 +93,25 @@ crdt::ActorId actor() {
   return crdt::ActorId::random();
 }
 
+std::string shown(const StoreStatus& status) {
+  std::string text;
+  for (const std::string& line : status_lines(status)) text += (text.empty() ? "" : " | ") + line;
+  return text;
+}
+
+// What the window shows now: the first thing shown while the fault lasts is kept.
+void look_at_window(const StoreStatus& status, Outcome& out) {
+  if (out.shown_during.empty()) out.shown_during = shown(status);
+  out.shown_after = shown(status);
+}
+
 // Makes the changes [from, to), persisting after each, as the frame loop does.
 void write_changes(DocumentStore& store, int from, int to, std::vector<int>& saved, Outcome& out) {
   for (int i = from; i < to; ++i, ++out.written) {
     write_change(store.document(), i);
     const bool no_error = !store.persist().has_value();
     const StoreStatus& status = store.status();
+    look_at_window(status, out);
     if (no_error && status.condition == StoreCondition::Saving) {
       saved.push_back(i);
     } else if (out.during == StoreCondition::Saving) {
@@ -195,6 +216,7 @@ Outcome damaged_chunk_in_the_middle(const std::filesystem::path& dir) {
   {
     DocumentStore reopened = open_migrating(actor(), {}, path);
     out.after = reopened.status().condition;
+    look_at_window(reopened.status(), out);
     out.kept_aside = reopened.status().kept_aside.has_value() &&
                      file_bytes(*reopened.status().kept_aside) == bytes;
     if (reopened.status().notice.find("apply once those arrive") == std::string::npos) {
@@ -206,7 +228,12 @@ Outcome damaged_chunk_in_the_middle(const std::filesystem::path& dir) {
     EXPECT_FALSE(reopened.persist().has_value());
   }
   Outcome again = out;
-  count_after_restart(open_migrating(actor(), {}, path).document(), saved, again);
+  {
+    DocumentStore restarted = open_migrating(actor(), {}, path);
+    count_after_restart(restarted.document(), saved, again);
+    // The notice was for the session that found the damage.
+    EXPECT_EQ(shown(restarted.status()), "");
+  }
   out.lost = again.lost;
   // The file was rewritten without the damage: no further copy is made.
   EXPECT_EQ(files_starting(dir, "workspace.automerge.corrupt-").size(), 1u);
@@ -233,6 +260,7 @@ Outcome truncated_tail(const std::filesystem::path& dir) {
   write_bytes(path, bytes);
   DocumentStore reopened = open_migrating(actor(), {}, path);
   out.after = reopened.status().condition;
+  look_at_window(reopened.status(), out);
   out.kept_aside = reopened.status().kept_aside.has_value();
   if (!reopened.status().notice.empty() || std::filesystem::file_size(path) != before) {
     out.during_message = "told of a torn write or left it: " + reopened.status().notice;
@@ -266,6 +294,12 @@ struct FaultRow {
   const char* message_part;  // in the status message while it lasted
   StoreCondition after;
   bool kept_aside;
+  // What the window shows (parts of status_lines; empty: nothing): while the fault lasted (for
+  // faults found on opening: after the restart), and at the end.
+  struct {
+    const char* during;
+    const char* after;
+  } shows;
   bool failed_rewrite = false;  // the fault made a rewrite of the whole file fail on the way
   const char* told = "";        // what the status listener heard, where it listened
 };
@@ -273,14 +307,42 @@ struct FaultRow {
 TEST(DocumentStoreFaults, ChangesReportedSavedSurviveEveryFault) {
   const auto pipe_at = [](const std::filesystem::path& dir) { return dir / "workspace.automerge"; };
   const FaultRow rows[] = {
-      {"full disk", full_disk, true, StoreCondition::NotSaving, "Changes are not being saved",
-       StoreCondition::Saving, false, true, "Saving > NotSaving > Saving"},
-      {"read-only directory", read_only_directory, true, StoreCondition::Saving, "",
-       StoreCondition::Saving, false, true},
-      {"damaged chunk in the middle", damaged_chunk_in_the_middle, false, StoreCondition::Saving,
-       "", StoreCondition::Saving, true},
-      {"truncated tail", truncated_tail, false, StoreCondition::Saving, "", StoreCondition::Saving,
-       false},
+      {"full disk",
+       full_disk,
+       true,
+       StoreCondition::NotSaving,
+       "Changes are not being saved",
+       StoreCondition::Saving,
+       false,
+       {"Changes are not being saved: cannot write ", ""},
+       true,
+       "Saving > NotSaving > Saving"},
+      {"read-only directory",
+       read_only_directory,
+       true,
+       StoreCondition::Saving,
+       "",
+       StoreCondition::Saving,
+       false,
+       {"", ""},
+       true},
+      {"damaged chunk in the middle",
+       damaged_chunk_in_the_middle,
+       false,
+       StoreCondition::Saving,
+       "",
+       StoreCondition::Saving,
+       true,
+       {"Everything else in it was read, and the file as it was is kept as ",
+        "apply once those arrive from a peer."}},
+      {"truncated tail",
+       truncated_tail,
+       false,
+       StoreCondition::Saving,
+       "",
+       StoreCondition::Saving,
+       false,
+       {"", ""}},
       {"a directory at the path",
        [&](const std::filesystem::path& dir) {
          const auto path = pipe_at(dir);
@@ -288,8 +350,12 @@ TEST(DocumentStoreFaults, ChangesReportedSavedSurviveEveryFault) {
              path, "mkdir", [&] { std::filesystem::create_directory(path); },
              [&] { return std::filesystem::is_directory(path); });
        },
-       false, StoreCondition::InMemory, "is a directory, not a regular file",
-       StoreCondition::InMemory, false},
+       false,
+       StoreCondition::InMemory,
+       "is a directory, not a regular file",
+       StoreCondition::InMemory,
+       false,
+       {"Changes are not being saved: ", "is a directory, not a regular file; it was left"}},
       {"a pipe at the path",
        [&](const std::filesystem::path& dir) {
          const auto path = pipe_at(dir);
@@ -297,8 +363,12 @@ TEST(DocumentStoreFaults, ChangesReportedSavedSurviveEveryFault) {
              path, "mkfifo", [&] { ::mkfifo(path.c_str(), 0600); },
              [&] { return std::filesystem::is_fifo(path); });
        },
-       false, StoreCondition::InMemory, "is a pipe, not a regular file", StoreCondition::InMemory,
-       false},
+       false,
+       StoreCondition::InMemory,
+       "is a pipe, not a regular file",
+       StoreCondition::InMemory,
+       false,
+       {"Changes are not being saved: ", "is a pipe, not a regular file"}},
       {"a device behind a link at the path",
        [&](const std::filesystem::path& dir) {
          const auto path = pipe_at(dir);
@@ -307,8 +377,12 @@ TEST(DocumentStoreFaults, ChangesReportedSavedSurviveEveryFault) {
              [&] { std::filesystem::create_symlink("/dev/zero", path); },
              [&] { return std::filesystem::is_symlink(path); });
        },
-       false, StoreCondition::InMemory, "is a character device, not a regular file",
-       StoreCondition::InMemory, false},
+       false,
+       StoreCondition::InMemory,
+       "is a character device, not a regular file",
+       StoreCondition::InMemory,
+       false,
+       {"Changes are not being saved: ", "is a character device, not a regular file"}},
       {"a file over the limit",
        [&](const std::filesystem::path& dir) {
          const auto path = pipe_at(dir);
@@ -326,7 +400,12 @@ TEST(DocumentStoreFaults, ChangesReportedSavedSurviveEveryFault) {
                       files_starting(dir, "workspace.automerge.").empty();
              });
        },
-       false, StoreCondition::InMemory, "is larger than 1 GiB", StoreCondition::InMemory, false},
+       false,
+       StoreCondition::InMemory,
+       "is larger than 1 GiB",
+       StoreCondition::InMemory,
+       false,
+       {"Changes are not being saved: ", "is larger than 1 GiB"}},
       {"another copy holds the file",
        [&](const std::filesystem::path& dir) {
          const auto path = pipe_at(dir);
@@ -340,8 +419,12 @@ TEST(DocumentStoreFaults, ChangesReportedSavedSurviveEveryFault) {
              });
          return out;
        },
-       false, StoreCondition::InMemory, "Another copy of the program holds",
-       StoreCondition::InMemory, false},
+       false,
+       StoreCondition::InMemory,
+       "Another copy of the program holds",
+       StoreCondition::InMemory,
+       false,
+       {"Another copy of the program holds ", ": nothing typed here is saved."}},
   };
   for (const FaultRow& row : rows) {
     SCOPED_TRACE(row.fault);
@@ -357,10 +440,11 @@ TEST(DocumentStoreFaults, ChangesReportedSavedSurviveEveryFault) {
     }
     std::printf(
         "[ fault    ] %-36s %s: %d written, %d reported saved, %d of them lost, %d found "
-        "after restart; status while it lasted %s \"%s\", then %s\n",
+        "after restart; status while it lasted %s \"%s\", then %s; the window showed \"%s\", "
+        "then \"%s\"\n",
         row.fault, out.setup.c_str(), out.written, out.reported_saved, out.lost,
         out.found_after_restart, condition_name(out.during), out.during_message.c_str(),
-        condition_name(out.after));
+        condition_name(out.after), out.shown_during.c_str(), out.shown_after.c_str());
     EXPECT_EQ(out.lost, 0);
     EXPECT_EQ(out.during, row.during);
     EXPECT_NE(out.during_message.find(row.message_part), std::string::npos) << out.during_message;
@@ -370,6 +454,14 @@ TEST(DocumentStoreFaults, ChangesReportedSavedSurviveEveryFault) {
     EXPECT_EQ(out.after, row.after);
     EXPECT_EQ(out.kept_aside, row.kept_aside);
     EXPECT_EQ(out.told, row.told);
+    for (const auto& [shown, part] : {std::pair{out.shown_during, row.shows.during},
+                                      std::pair{out.shown_after, row.shows.after}}) {
+      if (*part == '\0') {
+        EXPECT_EQ(shown, "") << "the window shows something where all is well";
+      } else {
+        EXPECT_NE(shown.find(part), std::string::npos) << "the window shows: " << shown;
+      }
+    }
     // A file size limit lets a whole save (smaller than the appended file) through; only a
     // full file system makes the rewrite fail.
     if (out.setup.find("limit") == std::string::npos) {

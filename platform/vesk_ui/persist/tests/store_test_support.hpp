@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -41,7 +42,7 @@ inline std::string key_of(int i) {
 
 // The change numbered i: one root key holding i.
 inline void write_change(crdt::Document& doc, int i) {
-  doc.put(crdt::ROOT, key_of(i), std::int64_t{i});
+  EXPECT_TRUE(doc.put(crdt::ROOT, key_of(i), std::int64_t{i}).ok()) << i;
 }
 
 inline std::optional<std::int64_t> read_change(const crdt::Document& doc, int i) {

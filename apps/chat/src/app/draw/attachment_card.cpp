@@ -53,10 +53,13 @@ void draw_refused_card(vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,
   const double s = theme.theme_scale;
   const PreviewSize size = attachment_preview_size(attachment, available, s);
   const Rect card{x, y, x + size.width, y + size.height};
-  fill_rounded_rect(scene, t, card, theme.popover_bg, 12);
-  // Where the popover colour is the window's own (the light theme), only the border shows the
-  // card.
-  vesk_ui::surface::panel_border(scene, t, card, 12, theme.popover_bg);
+  // Where the popover colour is the window's own (the light theme) a card in it would be white
+  // on white: the field colour sets it off instead.
+  const Color fill = vesk_ui::contrast_ratio(theme.popover_bg, theme.window_bg) < 1.05
+                         ? theme.field_bg
+                         : theme.popover_bg;
+  fill_rounded_rect(scene, t, card, fill, 12);
+  vesk_ui::surface::panel_border(scene, t, card, 12, fill);
   const double u = s * (size.height > 64 ? 8 : 6);
   const double cx = (card.x0 + card.x1) / 2, cy = (card.y0 + card.y1) / 2;
   paint_centred(scene, text, t, "🔒", theme.text_muted, 18, cx, cy - u);

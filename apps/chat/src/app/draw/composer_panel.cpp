@@ -7,6 +7,7 @@
 #include "actions/text_trim.hpp"
 #include "app/chat_app.hpp"
 #include "app/draw/composer_layout.hpp"
+#include "app/draw/composer_status.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
 #include "common/permissions.hpp"
@@ -70,6 +71,7 @@ void draw_composer(ChatApp& app, TextEntry composer, vesk_ui::Scene& scene,
                                               std::move(focus_target), hits);
   input.apply_layout_external(box);
   input.draw(scene, text, theme, ctx);
+  draw_composer_status(app, composer, scene, text, theme, ctx, bar);
 }
 
 void draw_main_composer(ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRenderer& text,

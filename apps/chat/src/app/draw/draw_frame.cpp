@@ -4,7 +4,7 @@
 
 #include <vesk_ui/surface.hpp>
 
-#include "app/draw/call_video.hpp"
+#include "app/draw/call_frame.hpp"
 #include "app/draw/composer_geometry.hpp"
 #include "app/draw/composer_panel.hpp"
 #include "app/draw/conversation_header.hpp"
@@ -88,21 +88,27 @@ void paint_context_menu(Frame& f) {
   if (f.app.context_menu) f.app.context_menu->draw(f.scene, f.bounds, f.text, f.theme, f.ctx);
 }
 
-// The frame, in painting order. Slots without a step yet are named where their step goes.
+// A step whose region the expanded call stage covers whole: while the stage is up it is neither
+// painted (nobody would see it) nor pressable (nobody could see what they press).
+template <FrameStep step>
+void under_call_stage(Frame& f) {
+  if (!call_stage_shown(f.app)) step(f);
+}
+
+// The frame, in painting order.
 constexpr FrameStep kFrameSteps[] = {
     settle_panes,
-    // the call dock's transition and the floating call's attached chrome
+    steer_call_dock,  // the dock's transition and the floating call's attached chrome
     tick_tooltip,
-    paint_backdrop,
-    paint_conversation_header,
-    paint_conversation,
-    paint_details_scrim,
-    paint_details_pane,
-    paint_navigation_scrim,
-    paint_navigation_pane,  // workspace rail, sidebar, identity bar
-    paint_navigation_toggle,
-    // the expanded call stage, or the docked call panel
-    paint_call_video,
+    under_call_stage<paint_backdrop>,
+    under_call_stage<paint_conversation_header>,
+    under_call_stage<paint_conversation>,
+    under_call_stage<paint_details_scrim>,
+    under_call_stage<paint_details_pane>,
+    under_call_stage<paint_navigation_scrim>,
+    under_call_stage<paint_navigation_pane>,  // workspace rail, sidebar, identity bar
+    under_call_stage<paint_navigation_toggle>,
+    paint_call,  // the expanded call stage, or the docked call panel
     paint_context_menu,
     paint_emoji_picker,
     paint_edit_history,

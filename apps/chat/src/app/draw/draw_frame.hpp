@@ -3,30 +3,15 @@
 // paints over the ones before it and records its hit regions after theirs, so they win where they
 // overlap. At the end the frame's hit list replaces the window's.
 
-#include <vector>
-
 #include <vesk_ui/scene.hpp>
 #include <vesk_ui/text_renderer.hpp>
 #include <vesk_ui/theme.hpp>
 #include <vesk_ui/widget.hpp>
 
 #include "app/chat_app.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
-
-// What a step of the frame paints with and records its regions in.
-struct Frame {
-  ChatApp& app;
-  vesk_ui::Scene& scene;
-  const Rect& bounds;
-  vesk_ui::TextRenderer& text;
-  const vesk_ui::Theme& theme;
-  vesk_ui::DrawCtx& ctx;
-  std::vector<HitRegion> hits;  // this frame's, in painting order
-};
-
-// A step of the frame; a new region of the window is one more step in its slot of the list.
-using FrameStep = void (*)(Frame& frame);
 
 void draw_window(ChatApp& app, vesk_ui::Scene& scene, const Rect& bounds,
                  vesk_ui::TextRenderer& text, const vesk_ui::Theme& theme, vesk_ui::DrawCtx& ctx);

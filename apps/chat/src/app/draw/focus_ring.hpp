@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

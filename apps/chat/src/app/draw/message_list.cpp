@@ -12,6 +12,12 @@
 #include "common/permissions.hpp"
 
 namespace chat::app {
+namespace {
+
+// The band above the first row; the day label sits in its middle.
+constexpr double kDayLabelBand = 36;
+
+}  // namespace
 
 std::vector<MessageGroup> group_messages(std::span<const doc::ChatMessage> messages) {
   std::vector<MessageGroup> groups;
@@ -157,7 +163,7 @@ void draw_day_label(const ChatApp& app, vesk_ui::Scene& scene, vesk_ui::TextRend
   const std::string label =
       app.view.messages.empty() ? "Today" : day_label(app.view.messages.front().ts);
   const vesk_ui::TextMetrics size = text.measure(label, 11.5);
-  const double y = list.content_top + 18;
+  const double y = list.content_top + kDayLabelBand / 2;
   const double x = (g.left + g.right) / 2 - size.width / 2;
   paint_text_weighted(scene, text, ctx.transform, label, theme.text_muted, 11.5, x, y - 7);
   const vesk_ui::Color edge = vesk_ui::surface::edge_on(theme.window_bg);

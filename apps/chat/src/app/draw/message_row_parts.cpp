@@ -11,7 +11,6 @@
 #include "app/draw/avatar_presence.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
-#include "app/draw/reply_authors.hpp"
 #include "app/draw/thread_replies.hpp"
 #include "app/draw/time_labels.hpp"
 #include "app/focus.hpp"
@@ -48,9 +47,10 @@ bool reacted_by_current_user(const doc::Reaction& reaction, std::string_view cur
 
 std::vector<std::string> thread_box_authors(std::span<const doc::ChatMessage> messages,
                                             std::string_view parent) {
-  std::vector<std::string> authors = reply_authors(messages, parent);
-  if (authors.size() > 3) authors.resize(3);
-  return authors;
+  const ReplyIndex index = index_replies(messages);
+  const auto found = index.find(parent);
+  if (found == index.end()) return {};
+  return {found->second.authors.begin(), found->second.authors.end()};
 }
 
 void RowPainter::push(const Rect& rect, HitTarget target) const {

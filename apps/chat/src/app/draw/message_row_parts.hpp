@@ -61,6 +61,7 @@ void draw_edited_line(const RowPainter& p, const doc::ChatMessage& message, doub
 // Chips `chip_height` tall.
 void draw_reaction_row(const RowPainter& p, const doc::ChatMessage& message, double chip_height,
                        double y);
+// The thread box of the message, from its replies as the list counted them.
 void draw_thread_box(const RowPainter& p, const doc::ChatMessage& message, double y);
 
 }  // namespace chat::app

@@ -11,6 +11,8 @@
 #include <vesk_ui/text_renderer.hpp>
 #include <vesk_ui/theme.hpp>
 
+#include "app/draw/thread_replies.hpp"
+
 namespace chat::app {
 
 // The list's rectangle and the column message text is set in.

@@ -29,6 +29,10 @@ ReplyIndex index_replies(std::span<const doc::ChatMessage> messages) {
     ReplyStats& stats = index[*m.parent];
     stats.latest_ts = stats.count == 0 ? m.ts : std::max(stats.latest_ts, m.ts);
     ++stats.count;
+    if (stats.authors.size() < kShownReplyAuthors &&
+        std::find(stats.authors.begin(), stats.authors.end(), m.author) == stats.authors.end()) {
+      stats.authors.push_back(m.author);
+    }
   }
   return index;
 }

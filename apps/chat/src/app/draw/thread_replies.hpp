@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "doc/message_records.hpp"
 
@@ -20,11 +21,14 @@ std::size_t reply_count(std::span<const doc::ChatMessage> messages, std::string_
 std::optional<std::int64_t> latest_reply_ts(std::span<const doc::ChatMessage> messages,
                                             std::string_view parent);
 
-// Reply counts and the latest reply time of each parent, counted once per frame.
+// Reply counts, the latest reply time and the first reply authors of each parent, counted once
+// per frame; the texts are the messages' own.
 struct ReplyStats {
   std::size_t count = 0;
   std::int64_t latest_ts = 0;
+  std::vector<std::string_view> authors;  // the first kShownReplyAuthors distinct ones, in order
 };
+inline constexpr std::size_t kShownReplyAuthors = 3;
 using ReplyIndex = std::unordered_map<std::string_view, ReplyStats>;
 ReplyIndex index_replies(std::span<const doc::ChatMessage> messages);
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

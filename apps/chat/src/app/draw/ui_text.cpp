@@ -24,6 +24,8 @@ chat-call-unmute = Unmute
 chat-call-deafen = Deafen
 chat-call-undeafen = Undeafen
 chat-call-audio-only = Audio only
+chat-call-share-screen = Share screen
+chat-call-stop-sharing = Stop sharing
 chat-call-collapse = Collapse
 chat-call-leave = Leave
 )ftl";

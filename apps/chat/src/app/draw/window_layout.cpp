@@ -2,17 +2,31 @@
 
 #include <algorithm>
 
+#include "app/draw/call_geometry.hpp"
+
 namespace chat::app {
 
 layout::NodeId build_layout(ChatApp& app, layout::LayoutTree& tree,
                             vesk_ui::WidgetRegistry& registry) {
   using layout::Dimension;
-  // Where the call video goes: the camera preview is laid out and drawn there.
+  // Where the call video goes: the camera preview is laid out and drawn there. Expanded, it is
+  // the local tile of the stage as the last layout placed it; floating, the placement's share
+  // of the window, moved onto the floating rectangle in apply_layout.
   layout::Style video;
   video.position = layout::Position::Absolute;
-  video.inset = {Dimension::percent(0.505), Dimension::percent(0.3), Dimension::automatic(),
-                 Dimension::automatic()};
-  video.size = {Dimension::percent(0.25), Dimension::percent(0.23)};
+  if (app.call.expanded) {
+    const Rect r = floating_call_rect(app);
+    const bool sized = r.width() > 1 && r.height() > 1;
+    video.inset = {Dimension::length(sized ? r.x0 - app.bounds.x0 : 0),
+                   Dimension::length(sized ? r.y0 - app.bounds.y0 : 0), Dimension::automatic(),
+                   Dimension::automatic()};
+    video.size = {Dimension::length(sized ? r.width() : 0),
+                  Dimension::length(sized ? r.height() : 0)};
+  } else {
+    video.inset = {Dimension::percent(kFloatingLeft), Dimension::percent(kFloatingTop),
+                   Dimension::automatic(), Dimension::automatic()};
+    video.size = {Dimension::percent(kFloatingWidth), Dimension::percent(kFloatingHeight)};
+  }
   const layout::NodeId video_node = tree.new_leaf(video);
   registry.register_widget(video_node, app.self_view);
   app.video_node = video_node;
@@ -34,7 +48,25 @@ void apply_layout(ChatApp& app, const layout::LayoutTree& tree, layout::NodeId n
   const double x = parent_offset.x + computed->location.x;
   const double y = parent_offset.y + computed->location.y;
   app.bounds = {x, y, x + computed->size.width, y + computed->size.height};
-  if (app.video_node) app.self_view.apply_layout(tree, *app.video_node, {x, y});
+  if (!app.call.expanded) {
+    vesk_ui::FloatingPlacement& placement = app.call.placement;
+    placement.set_size(app.bounds.width() * kFloatingWidth, app.bounds.height() * kFloatingHeight);
+    placement.set_attached_chrome(
+        {kChromeLeft, kChromeTop, kChromeRight, current_call_dock_height(app)});
+  }
+  if (!app.video_node) return;
+  if (app.call.expanded) {
+    app.self_view.apply_layout(tree, *app.video_node, {x, y});
+    return;
+  }
+  // The video lands on the floating rectangle wherever the placement has put it.
+  const Rect r = floating_call_rect(app);
+  vesk_ui::Point offset{r.x0, r.y0};
+  if (const std::optional<layout::Layout> node = tree.layout(*app.video_node)) {
+    offset.x -= node->location.x;
+    offset.y -= node->location.y;
+  }
+  app.self_view.apply_layout(tree, *app.video_node, offset);
 }
 
 void update_compact_flags(ChatApp& app, float scale) {

@@ -15,6 +15,15 @@ inline constexpr double kHeaderHeight = 60;
 // Logical widths below which a pane overlays the conversation instead of docking beside it.
 inline constexpr double kNavBreakpoint = 760;
 inline constexpr double kDetailsBreakpoint = 1040;
+// The floating call video's share of the window while attached, and how far the docked panel's
+// chrome reaches beyond it (the call dock below).
+inline constexpr double kFloatingLeft = 0.505;
+inline constexpr double kFloatingTop = 0.3;
+inline constexpr double kFloatingWidth = 0.25;
+inline constexpr double kFloatingHeight = 0.23;
+inline constexpr double kChromeLeft = 12;
+inline constexpr double kChromeTop = 40;
+inline constexpr double kChromeRight = 12;
 
 layout::NodeId build_layout(ChatApp& app, layout::LayoutTree& tree,
                             vesk_ui::WidgetRegistry& registry);

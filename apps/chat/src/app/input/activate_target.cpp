@@ -12,6 +12,7 @@
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
 #include "app/input/edit_commands.hpp"
+#include "app/input/floating_panels.hpp"
 #include "app/input/panel_commands.hpp"
 #include "common/permissions.hpp"
 

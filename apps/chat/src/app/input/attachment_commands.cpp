@@ -6,7 +6,7 @@
 #include "actions/dispatch.hpp"
 #include "app/chat_app.hpp"
 #include "app/clock.hpp"
-#include "app/input/panel_commands.hpp"
+#include "app/input/floating_panels.hpp"
 #include "common/permissions.hpp"
 #include "doc/message_writers.hpp"
 #include "media/attachment_dir.hpp"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "actions/action_constructors.hpp"
 #include "actions/dispatch.hpp"
 #include "app/call_steps.hpp"
 #include "app/chat_app.hpp"
@@ -26,10 +27,9 @@ std::string voice_conversation_to_join(ChatApp& app, crdt::Document& doc) {
     if (c->kind == doc::ChannelKind::Voice) return c->id;
   }
   std::string id = new_channel_id();
-  actions::dispatch_chat_action(
-      app, doc,
-      {actions::ChatAction::CreateChannel{app.view.current_workspace, "", id, "Voice",
-                                          doc::ChannelKind::Voice}});
+  actions::dispatch_chat_action(app, doc,
+                                actions::create_channel_action(app.view.current_workspace, "", id,
+                                                               "Voice", doc::ChannelKind::Voice));
   return id;
 }
 

@@ -3,7 +3,6 @@
 // The commands on one conversation that its context menu and the row swipe offer, and the ids
 // of new conversations and categories.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,7 +21,7 @@ using ChannelCommand = MenuCommand;
 // Performs the command on the conversation and rebuilds the view. Renaming opens the rename
 // box; the others change the document and need write permission. Deleting or archiving the
 // shown conversation leaves none shown until the view picks another.
-void perform_channel_command(ChatApp& app, std::string_view conversation, std::uint8_t code,
+void perform_channel_command(ChatApp& app, std::string_view conversation, ChannelCommand command,
                              crdt::Document& doc);
 
 // "c_" and "cat_" followed by a random version-4 UUID as 32 lower-case hexadecimal digits.

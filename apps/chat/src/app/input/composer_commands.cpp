@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "actions/chat_action.hpp"
+#include "actions/action_constructors.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/mention_parser.hpp"
 #include "actions/text_trim.hpp"
@@ -13,9 +13,11 @@
 #include "app/chat_view.hpp"
 #include "app/clock.hpp"
 #include "app/draft_keys.hpp"
+#include "app/input/draft_bound.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "common/permissions.hpp"
+#include "doc/admission.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/message_writers.hpp"
 #include "doc/people.hpp"
@@ -63,14 +65,13 @@ void handle_composer_event(ChatApp& app, const vesk_ui::InputEvent& event,
     return;
   }
   route_text_input_event(input, event, modifiers, scale_factor, ctx);
-  if (input.take_submit()) {
-    send_composer_message(app, doc);
-    return;
-  }
-  if (std::optional<std::string> text = input.take_dirty()) {
+  std::optional<std::string> text = input.take_dirty();
+  note_draft_bound(app, input, text.has_value());
+  if (text) {
     doc::set_draft_text(doc, composer_draft_key(app), *text);
     refresh_view(app, doc);
   }
+  if (input.take_submit()) send_composer_message(app, doc);
 }
 
 void send_composer_message(ChatApp& app, crdt::Document& doc) {
@@ -82,16 +83,20 @@ void send_composer_message(ChatApp& app, crdt::Document& doc) {
 
   const std::string text = doc::draft_text(doc, key);
   if (actions::is_blank(text)) return;
+  // Refused by the document, it would be cleared with nothing sent: it stays for the person to
+  // shorten.
+  if (text.size() > doc::kMaxMessageTextBytes) {
+    app.status_line = kDraftTooLongToSend;
+    return;
+  }
+  if (tells_of_draft_bound(app.status_line)) app.status_line.reset();
 
-  actions::chat_action::SendMessage send;
-  send.channel = app.view.current_conversation;
-  send.id = doc::new_message_id();
-  send.author = app.local_person.id;
-  send.ts = now_secs();
-  send.text = text;
-  send.parent = std::move(parent);
-  send.mentions = actions::extract_mentions(text, mention_candidates(app));
-  actions::dispatch_chat_action(app, doc, actions::ChatAction{std::move(send)});
+  actions::dispatch_chat_action(
+      app, doc,
+      actions::send_message_action(app.view.current_conversation, doc::new_message_id(),
+                                   app.local_person.id, now_secs(), text, std::move(parent),
+                                   std::nullopt,
+                                   actions::extract_mentions(text, mention_candidates(app))));
 
   doc::clear_draft(doc, key);
   if (!in_thread) {
@@ -110,9 +115,9 @@ void insert_composer_emoji(ChatApp& app, crdt::Document& doc, std::string_view e
   }
   vesk_ui::TextInput& input = composer_in_use(app);
   input.insert_text(emoji);
-  if (std::optional<std::string> text = input.take_dirty()) {
-    doc::set_draft_text(doc, composer_draft_key(app), *text);
-  }
+  std::optional<std::string> text = input.take_dirty();
+  note_draft_bound(app, input, text.has_value());
+  if (text) doc::set_draft_text(doc, composer_draft_key(app), *text);
   refresh_view(app, doc);
 }
 
@@ -132,9 +137,8 @@ void mark_current_channel_read(ChatApp& app, crdt::Document& doc, MessageCount c
   const auto total = static_cast<std::int64_t>(top_level());
   const std::int64_t read = doc::read_count(doc, channel, app.local_person.id);
   if (total <= read) return;
-  actions::dispatch_chat_action(
-      app, doc,
-      actions::ChatAction{actions::chat_action::MarkRead{channel, app.local_person.id, total}});
+  actions::dispatch_chat_action(app, doc,
+                                actions::mark_read_action(channel, app.local_person.id, total));
   for (auto& conversation : app.view.conversations) {
     if (conversation.id == channel) conversation.unread = 0;
   }

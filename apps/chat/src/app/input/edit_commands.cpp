@@ -3,14 +3,14 @@
 #include <string>
 #include <utility>
 
-#include "actions/chat_action.hpp"
+#include "actions/action_constructors.hpp"
 #include "actions/dispatch.hpp"
 #include "actions/text_trim.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
 #include "app/clock.hpp"
 #include "app/focus.hpp"
-#include "app/input/panel_commands.hpp"
+#include "app/input/floating_panels.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "common/permissions.hpp"
 
@@ -55,9 +55,8 @@ void commit_message_edit(ChatApp& app, crdt::Document& doc) {
   const std::string text = app.edit_input.text();
   app.edit_input.set_text("");
   if (actions::is_blank(text)) return;
-  actions::dispatch_chat_action(app, doc,
-                                actions::ChatAction{actions::chat_action::EditMessage{
-                                    app.view.current_conversation, *id, text, now_secs()}});
+  actions::dispatch_chat_action(
+      app, doc, actions::edit_message_action(app.view.current_conversation, *id, text, now_secs()));
   refresh_view(app, doc);
 }
 
@@ -90,11 +89,9 @@ void handle_rename_box_event(ChatApp& app, const vesk_ui::InputEvent& event,
   const std::string name(actions::trim_white_space(app.rename_input.text()));
   if (!name.empty()) {
     if (target->kind == RenameTarget::Kind::Conversation) {
-      actions::dispatch_chat_action(
-          app, doc, actions::ChatAction{actions::chat_action::RenameChannel{target->id, name}});
+      actions::dispatch_chat_action(app, doc, actions::rename_channel_action(target->id, name));
     } else if (target->kind == RenameTarget::Kind::Category) {
-      actions::dispatch_chat_action(
-          app, doc, actions::ChatAction{actions::chat_action::RenameCategory{target->id, name}});
+      actions::dispatch_chat_action(app, doc, actions::rename_category_action(target->id, name));
     }
   }
   app.rename_input.set_text("");

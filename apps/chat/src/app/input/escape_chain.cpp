@@ -2,7 +2,7 @@
 
 #include "app/chat_app.hpp"
 #include "app/focus.hpp"
-#include "app/input/panel_commands.hpp"
+#include "app/input/floating_panels.hpp"
 
 namespace chat::app {
 

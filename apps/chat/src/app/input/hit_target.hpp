@@ -4,8 +4,11 @@
 // resolves a point from the last region backwards, so what was painted on top wins.
 //
 // Each target is declared once, below: its variant name, its stable element id under "chat.",
-// its debug text and what it stands for among the frame's elements. What activating it does is
-// its handler in input/activate_target.cpp; a target without one does not compile.
+// its debug text, what it stands for among the frame's elements and, where it needs nothing of
+// the window to say it, what assistive technology is told of it. What activating it does is its
+// handler in input/activate_target.cpp or a command file; a description that depends on the
+// window (a conversation's unread count, a toggle's state) is in shell/semantic_elements.cpp. A
+// target without a handler, or an element without a description, does not compile.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include <vesk_ui/access.hpp>
 #include <vesk_ui/geometry.hpp>
 
 namespace chat::app {
@@ -35,6 +39,19 @@ enum class Role : std::uint8_t {
   TextInput,  // one of the four text inputs
   Control,    // part of another element or of the window: no element of its own
 };
+
+// What assistive technology is told of an element: its label and its role (vesk_ui::access_role).
+struct Spoken {
+  std::string label;
+  std::uint8_t role = vesk_ui::access_role::kPushButton;
+};
+
+// A text input is a multi-line input to assistive technology and anything else a push button,
+// unless the target names another role.
+constexpr std::uint8_t default_access_role(Role role) {
+  return role == Role::TextInput ? vesk_ui::access_role::kTextInput
+                                 : vesk_ui::access_role::kPushButton;
+}
 
 // Debug texts: the bare name; the name with its payload in parentheses; the name with named
 // fields in braces. Texts are quoted with quotes and backslashes escaped.
@@ -58,8 +75,10 @@ struct Label {
 };
 
 // A target without payload: its name, its id (none for a control, whose id is its name under
-// "chat.control:") and its role.
-template <Label Name, Label Id, Role R = Role::Element>
+// "chat.control:"), its label (none where the window describes it), its role and its accessible
+// role.
+template <Label Name, Label Id, Label Says = "", Role R = Role::Element,
+          std::uint8_t AccessRole = default_access_role(R)>
 struct Unit {
   static constexpr std::string_view kName = Name.view();
   static constexpr Role kRole = R;
@@ -67,6 +86,9 @@ struct Unit {
     return R == Role::Control ? control_id(debug()) : std::string(Id.view());
   }
   std::string debug() const { return std::string(kName); }
+  Spoken spoken() const requires(!Says.view().empty()) {
+    return {std::string(Says.view()), AccessRole};
+  }
   bool operator==(const Unit&) const = default;
 };
 
@@ -106,6 +128,7 @@ struct AddChannel {
     return debug_struct(
         kName, {{"workspace", debug_value(workspace)}, {"category", debug_value(category)}});
   }
+  Spoken spoken() const { return {"Add channel"}; }
   bool operator==(const AddChannel&) const = default;
 };
 
@@ -114,10 +137,12 @@ struct AddCategory {
   std::string id;
   std::string element_id() const { return "chat.add-category:" + id; }
   std::string debug() const { return debug_tuple(kName, debug_value(id)); }
+  Spoken spoken() const { return {"Add category"}; }
   bool operator==(const AddCategory&) const = default;
 };
 
-using FocusRename = Unit<"FocusRename", "chat.rename", Role::TextInput>;
+using FocusRename = Unit<"FocusRename", "chat.rename", "Rename field", Role::TextInput,
+                         vesk_ui::access_role::kTextField>;
 
 struct Reaction {
   static constexpr std::string_view kName = "Reaction";
@@ -139,6 +164,7 @@ struct AddReaction {
   std::string debug() const {
     return debug_struct(kName, {{"msg", debug_value(msg)}, {"anchor", debug_value(anchor)}});
   }
+  Spoken spoken() const { return {"Add reaction"}; }
   bool operator==(const AddReaction&) const = default;
 };
 
@@ -147,6 +173,7 @@ struct OpenThread {
   std::string id;
   std::string element_id() const { return "chat.open-thread:" + id; }
   std::string debug() const { return debug_tuple(kName, debug_value(id)); }
+  Spoken spoken() const { return {"Open message thread"}; }
   bool operator==(const OpenThread&) const = default;
 };
 
@@ -159,6 +186,7 @@ struct EditHistory {
   std::string debug() const {
     return debug_struct(kName, {{"msg", debug_value(msg)}, {"anchor", debug_value(anchor)}});
   }
+  Spoken spoken() const { return {"Show edit history"}; }
   bool operator==(const EditHistory&) const = default;
 };
 
@@ -172,22 +200,24 @@ struct MessageMenu {
   bool operator==(const MessageMenu&) const = default;
 };
 
-using EditSave = Unit<"EditSave", "chat.edit-save">;
-using EditCancel = Unit<"EditCancel", "chat.edit-cancel">;
-using FocusEdit = Unit<"FocusEdit", "chat.message-edit", Role::TextInput>;
+using EditSave = Unit<"EditSave", "chat.edit-save", "Save message edit">;
+using EditCancel = Unit<"EditCancel", "chat.edit-cancel", "Cancel message edit">;
+using FocusEdit = Unit<"FocusEdit", "chat.message-edit", "Edit message", Role::TextInput>;
 
 struct EmojiChoice {
   static constexpr std::string_view kName = "EmojiChoice";
   std::string emoji;
   std::string element_id() const { return "chat.emoji-choice:" + emoji; }
   std::string debug() const { return debug_tuple(kName, debug_value(emoji)); }
+  Spoken spoken() const { return {"Choose " + emoji}; }
   bool operator==(const EmojiChoice&) const = default;
 };
 
-using FocusMain = Unit<"FocusMain", "chat.composer", Role::TextInput>;
-using FocusThread = Unit<"FocusThread", "chat.thread-composer", Role::TextInput>;
-using Send = Unit<"Send", "chat.send">;
-using JumpToLatest = Unit<"JumpToLatest", "chat.jump-to-latest">;
+using FocusMain = Unit<"FocusMain", "chat.composer", "Message composer", Role::TextInput>;
+using FocusThread =
+    Unit<"FocusThread", "chat.thread-composer", "Thread reply composer", Role::TextInput>;
+using Send = Unit<"Send", "chat.send", "Send message">;
+using JumpToLatest = Unit<"JumpToLatest", "chat.jump-to-latest", "Jump to latest message">;
 
 // The anchor is where the emoji picker opens; it is not part of the id.
 struct ComposerEmoji {
@@ -195,34 +225,40 @@ struct ComposerEmoji {
   Point anchor;
   std::string element_id() const { return "chat.composer-emoji"; }
   std::string debug() const { return debug_tuple(kName, debug_value(anchor)); }
+  Spoken spoken() const { return {"Insert emoji"}; }
   bool operator==(const ComposerEmoji&) const = default;
 };
 
-using Attach = Unit<"Attach", "chat.attach">;
+using Attach = Unit<"Attach", "chat.attach", "Attach a workspace file">;
 
 struct AttachPick {
   static constexpr std::string_view kName = "AttachPick";
   std::string name;
   std::string element_id() const { return "chat.attach-pick:" + name; }
   std::string debug() const { return debug_tuple(kName, debug_value(name)); }
+  Spoken spoken() const {
+    const std::size_t slash = name.rfind('/');
+    return {"Attach " + (slash == std::string::npos ? name : name.substr(slash + 1))};
+  }
   bool operator==(const AttachPick&) const = default;
 };
 
-using StartCall = Unit<"StartCall", "chat.start-call">;
-using CloseThread = Unit<"CloseThread", "chat.close-thread">;
+using StartCall = Unit<"StartCall", "chat.start-call", "Start or open call">;
+using CloseThread = Unit<"CloseThread", "chat.close-thread", "Close thread">;
 // Where the floating call is dragged from.
-using CallDragHandle = Unit<"CallDragHandle", "", Role::Control>;
+using CallDragHandle = Unit<"CallDragHandle", "", "", Role::Control>;
 using CallParticipantsToggle = Unit<"CallParticipantsToggle", "chat.call-participants">;
 using CallMute = Unit<"CallMute", "chat.call-mute">;
 using CallDeafen = Unit<"CallDeafen", "chat.call-deafen">;
 using CallAudioOnly = Unit<"CallAudioOnly", "chat.call-audio-only">;
 using CallShareScreen = Unit<"CallShareScreen", "chat.call-share-screen">;
-using CallExpand = Unit<"CallExpand", "chat.call-expand">;
-using CallLeave = Unit<"CallLeave", "chat.call-leave">;
-using ToggleLeftFlap = Unit<"ToggleLeftFlap", "chat.toggle-navigation">;
-using ToggleRightFlap = Unit<"ToggleRightFlap", "chat.toggle-details">;
+using CallExpand = Unit<"CallExpand", "chat.call-expand", "Expand or restore call">;
+using CallLeave = Unit<"CallLeave", "chat.call-leave", "Leave call">;
+using ToggleLeftFlap =
+    Unit<"ToggleLeftFlap", "chat.toggle-navigation", "Show conversation navigation">;
+using ToggleRightFlap = Unit<"ToggleRightFlap", "chat.toggle-details", "Show people or thread">;
 // The whole window under an open popup or an overlaying pane.
-using Dismiss = Unit<"Dismiss", "", Role::Control>;
+using Dismiss = Unit<"Dismiss", "", "", Role::Control>;
 
 // A target's role: its own where it declares one, else an element.
 template <typename T>

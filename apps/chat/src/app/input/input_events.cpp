@@ -9,15 +9,17 @@
 #include "app/draft_keys.hpp"
 #include "app/focus.hpp"
 #include "app/input/activate_target.hpp"
+#include "app/input/call_drag.hpp"
 #include "app/input/channel_commands.hpp"
 #include "app/input/composer_commands.hpp"
+#include "app/input/draft_bound.hpp"
 #include "app/input/edit_commands.hpp"
 #include "app/input/escape_chain.hpp"
+#include "app/input/floating_panels.hpp"
 #include "app/input/hover_tooltip.hpp"
 #include "app/input/hovered_control.hpp"
 #include "app/input/input_rules.hpp"
 #include "app/input/menu_commands.hpp"
-#include "app/input/panel_commands.hpp"
 #include "app/input/text_input_routing.hpp"
 #include "app/panes/context_menus.hpp"
 #include "app/shell/semantic_elements.hpp"
@@ -29,6 +31,10 @@ namespace {
 
 using vesk_ui::ElementState;
 using vesk_ui::NamedKey;
+
+// False for every event kind, so that a kind without a branch fails to compile.
+template <typename>
+constexpr bool kUnhandled = false;
 
 bool is_named(const vesk_ui::KeyEvent& key, NamedKey name) {
   const auto* named = std::get_if<NamedKey>(&key.key);
@@ -169,11 +175,17 @@ void press_primary(ChatApp& app, const vesk_ui::PointerButton& button, vesk_ui::
   if (const auto* channel = std::get_if<hit::Channel>(&*target)) {
     if (auto index = sidebar_index(app, channel->id)) {
       app.drag_state = RowSwipe{app.pointer_pos, app.pointer_pos, *index};
+    } else {
+      // A row with no place in the sidebar (the inbox's conversations of other workspaces) has
+      // no swipe to wait for: the press opens it.
+      activate_target(app, *target, doc);
     }
     return;
   }
-  // Dragging the call surface belongs to the call code.
-  if (std::holds_alternative<hit::CallDragHandle>(*target)) return;
+  if (std::holds_alternative<hit::CallDragHandle>(*target)) {
+    begin_call_drag(app);
+    return;
+  }
   activate_target(app, *target, doc);
   if (is_text_input_target(*target)) {
     route_text_input_event(mode_input(app), button, modifiers, scale_factor, ctx);
@@ -183,6 +195,7 @@ void press_primary(ChatApp& app, const vesk_ui::PointerButton& button, vesk_ui::
 void release_primary(ChatApp& app, const vesk_ui::PointerButton& button,
                      vesk_ui::Modifiers modifiers, crdt::Document& doc, double scale_factor,
                      vesk_ui::ToolkitCtx& ctx, bool& handled) {
+  handled |= end_call_drag(app);
   handled |= route_to_all_inputs(app, button, modifiers, scale_factor, ctx);
   std::optional<RowSwipe> swipe = std::exchange(app.drag_state, std::nullopt);
   if (!swipe) return;
@@ -195,7 +208,7 @@ void release_primary(ChatApp& app, const vesk_ui::PointerButton& button,
       activate_target(app, hit::Channel{id}, doc);
       break;
     case SwipeOutcome::Delete:
-      perform_channel_command(app, id, static_cast<std::uint8_t>(ChannelCommand::Delete), doc);
+      perform_channel_command(app, id, ChannelCommand::Delete, doc);
       break;
     case SwipeOutcome::Nothing:
       break;
@@ -211,7 +224,11 @@ void handle_pointer_move(ChatApp& app, const vesk_ui::PointerMoved& moved,
     app.redraw_requested = true;
     handled = true;
   }
-  handled |= update_hovered_control(app);
+  if (follow_call_drag(app)) {
+    handled = true;
+  } else {
+    handled |= update_hovered_control(app);
+  }
   if (app.drag_state) {
     app.drag_state->current = app.pointer_pos;
     handled = true;
@@ -250,6 +267,23 @@ bool menu_takes_event(ChatApp& app, const vesk_ui::InputEvent& event, double sca
   return !std::holds_alternative<vesk_ui::PointerLeft>(event);
 }
 
+// The buttons of the call panel on its own surface are not among the window's elements; the
+// toolkit activates them by the ids the surface's painting recorded.
+bool activate_call_surface_element(ChatApp& app, std::string_view element_id,
+                                   const vesk_ui::SemanticAction& action, crdt::Document& doc) {
+  using Kind = vesk_ui::SemanticActionKind;
+  if (action.kind != Kind::ActivateAny && action.kind != Kind::ActivateOther) return false;
+  const auto region = std::find_if(app.call_surface_hits.begin(), app.call_surface_hits.end(),
+                                   [&](const HitRegion& r) {
+                                     return hit_target_role(r.target) == hit::Role::Element &&
+                                            hit_target_id(r.target) == element_id;
+                                   });
+  if (region == app.call_surface_hits.end()) return false;
+  const HitTarget target = region->target;
+  activate_target(app, target, doc);
+  return true;
+}
+
 }  // namespace
 
 void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modifiers modifiers,
@@ -282,6 +316,10 @@ void handle_event(ChatApp& app, const vesk_ui::InputEvent& event, vesk_ui::Modif
           } else {
             release_primary(app, e, modifiers, doc, scale_factor, ctx, handled);
           }
+        } else if constexpr (std::is_same_v<T, vesk_ui::PointerLeft>) {
+          // Only an open menu follows the pointer out of the window, and it saw the event above.
+        } else {
+          static_assert(kUnhandled<T>, "every input event kind has its branch here");
         }
       },
       event);
@@ -301,7 +339,7 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
   const std::vector<SemanticElement> elements = semantic_elements(app);
   const auto found = std::find_if(elements.begin(), elements.end(),
                                   [&](const SemanticElement& e) { return e.id == element_id; });
-  if (found == elements.end()) return false;
+  if (found == elements.end()) return activate_call_surface_element(app, element_id, action, doc);
   const HitTarget target = found->target;
 
   if (is_text_input_target(target)) {
@@ -322,14 +360,13 @@ bool perform_semantic_action(ChatApp& app, std::string_view element_id,
         draft_key = thread_draft_key(app);
       }
       if (input == nullptr || !input->perform_action(action)) return false;
+      const bool changed = input->take_dirty().has_value();
       if (draft_key) {
-        const std::string text = input->text();
-        (void)input->take_dirty();
-        doc::set_draft_text(doc, *draft_key, text);
+        note_draft_bound(app, *input, changed);
+        doc::set_draft_text(doc, *draft_key, input->text());
         refresh_view(app, doc);
-      } else {
-        (void)input->take_dirty();
       }
+      sync_input_states(app);
       return true;
     }
     if (action.kind == Kind::ActivateAny || action.kind == Kind::ActivateTextInput) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "actions/chat_action.hpp"
+#include "actions/action_constructors.hpp"
 #include "actions/dispatch.hpp"
 #include "app/chat_app.hpp"
 #include "app/chat_view.hpp"
@@ -13,7 +13,6 @@
 namespace chat::app {
 namespace {
 
-namespace A = actions::chat_action;
 using C = MenuCommand;
 
 void perform_on_category(ChatApp& app, const std::string& id, MenuCommand command,
@@ -23,7 +22,7 @@ void perform_on_category(ChatApp& app, const std::string& id, MenuCommand comman
       begin_rename(app, {RenameTarget::Kind::Category, id});
       break;
     case C::Delete:
-      actions::dispatch_chat_action(app, doc, {A::DeleteCategory{id}});
+      actions::dispatch_chat_action(app, doc, actions::delete_category_action(id));
       break;
     case C::NewTextChannel:
       create_channel_and_rename(app, app.view.current_workspace, id, "new-channel",
@@ -51,11 +50,12 @@ void perform_on_message(ChatApp& app, const std::string& id, MenuCommand command
     case C::Pin: {
       const doc::ChatMessage* message = find_message(app, id);
       actions::dispatch_chat_action(
-          app, doc, {A::PinMessage{channel, id, message == nullptr || !message->pinned}});
+          app, doc,
+          actions::pin_message_action(channel, id, message == nullptr || !message->pinned));
       break;
     }
     case C::DeleteMessage:
-      actions::dispatch_chat_action(app, doc, {A::DeleteMessage{channel, id}});
+      actions::dispatch_chat_action(app, doc, actions::delete_message_action(channel, id));
       break;
     default:
       break;
@@ -74,7 +74,7 @@ void perform_context_menu_item(ChatApp& app, const MenuTarget& target, std::uint
   const auto command = static_cast<MenuCommand>(code);
   switch (target.kind) {
     case MenuTarget::Kind::Conversation:
-      perform_channel_command(app, target.id, code, doc);
+      perform_channel_command(app, target.id, command, doc);
       break;
     case MenuTarget::Kind::Category:
       perform_on_category(app, target.id, command, doc);

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

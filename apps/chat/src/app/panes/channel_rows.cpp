@@ -116,20 +116,6 @@ double paint_participants(SidebarColumn& col, const doc::Channel& c, double y) {
 
 }  // namespace
 
-double paint_text_middled(Frame& f, std::string_view text, double size, int weight, Color color,
-                          double x, double m) {
-  const vesk_ui::TextMetrics measured = f.text.measure(text, size, weight);
-  return paint_text_weighted(f.scene, f.text, f.ctx.transform, text, color, size, x,
-                             m - measured.height / 2, weight);
-}
-
-void push_row_region(SidebarColumn& col, const Rect& rect, HitTarget target) {
-  Rect cut = rect;
-  cut.y1 = std::min(cut.y1, col.bottom);
-  if (cut.is_empty()) return;
-  push_hit_region(col.f.hits, cut, std::move(target));
-}
-
 double draw_channel_rows(SidebarColumn& col, std::string_view category, double y) {
   Frame& f = col.f;
   const double h = std::max(f.text.line_height(14, 2) + 2 * f.theme.spacing_small, 32.0);

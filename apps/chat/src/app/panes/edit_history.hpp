@@ -7,7 +7,7 @@
 
 #include <vesk_ui/text_renderer.hpp>
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 #include "doc/message_records.hpp"
 
 namespace chat::app {

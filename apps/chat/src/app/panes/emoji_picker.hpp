@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

@@ -36,6 +36,11 @@ void paint_call_button(Frame& f, const Rect& rect, bool active, std::string_view
 
 }  // namespace
 
+double identity_bar_height(const vesk_ui::Theme& theme) {
+  // The avatar's disc with room above and below.
+  return 2 * 16 * std::max(static_cast<double>(theme.theme_scale), 1.0) + 24;
+}
+
 bool identity_bar_shown(const ChatApp& app) {
   return local_user_listed(app) || app.call.in_call;
 }

@@ -1,7 +1,5 @@
 #include "app/panes/nav_pane.hpp"
 
-#include <algorithm>
-
 #include <vesk_ui/surface.hpp>
 
 #include "app/draw/draw_text.hpp"
@@ -10,11 +8,6 @@
 #include "app/panes/nav_parts.hpp"
 
 namespace chat::app {
-
-double identity_bar_height(const vesk_ui::Theme& theme) {
-  // The avatar's disc with room above and below.
-  return 2 * 16 * std::max(static_cast<double>(theme.theme_scale), 1.0) + 24;
-}
 
 void paint_navigation_pane(Frame& f) {
   bool rename_drawn = false;

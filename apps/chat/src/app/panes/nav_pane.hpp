@@ -2,7 +2,7 @@
 // The navigation pane: the workspace rail, the sidebar of conversations with the identity bar
 // at its foot, and the header's toggle that slides the pane in over a narrow window.
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

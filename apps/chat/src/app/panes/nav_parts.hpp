@@ -5,7 +5,7 @@
 
 #include <vesk_ui/color.hpp>
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The people panel: the details pane's list of the workspace's people while no thread is open.
 
-#include "app/draw/draw_frame.hpp"
+#include "app/draw/frame.hpp"
 
 namespace chat::app {
 

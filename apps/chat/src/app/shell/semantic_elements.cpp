@@ -50,7 +50,8 @@ Described conversation_row(const ChatApp& app, std::string_view id, bool voice_t
   return {std::move(label), role::kListItem, app.view.current_conversation == id};
 }
 
-// One overload per target that stands for an element of its own.
+// One overload per element whose description depends on the window; the others say theirs where
+// they are declared (hit_target.hpp).
 Described describe(const ChatApp& app, const hit::Inbox&) {
   return {"Inbox" + unread_suffix(total_unread(app.view.conversations)), role::kSelectableItem,
           app.inbox_view};
@@ -73,15 +74,6 @@ Described describe(const ChatApp& app, const hit::CategoryToggle& t) {
               (category ? category->name : std::string("category")),
           role::kToggleButton, !collapsed};
 }
-Described describe(const ChatApp&, const hit::AddChannel&) {
-  return {"Add channel"};
-}
-Described describe(const ChatApp&, const hit::AddCategory&) {
-  return {"Add category"};
-}
-Described describe(const ChatApp&, const hit::FocusRename&) {
-  return {"Rename field", role::kTextField};
-}
 Described describe(const ChatApp& app, const hit::Reaction& t) {
   bool mine = false;
   if (const doc::ChatMessage* m = find_message(app, t.msg)) {
@@ -94,55 +86,6 @@ Described describe(const ChatApp& app, const hit::Reaction& t) {
   }
   return {std::string(mine ? "Remove " : "Add ") + t.emoji + " reaction", role::kSelectableItem,
           mine};
-}
-Described describe(const ChatApp&, const hit::AddReaction&) {
-  return {"Add reaction"};
-}
-Described describe(const ChatApp&, const hit::OpenThread&) {
-  return {"Open message thread"};
-}
-Described describe(const ChatApp&, const hit::EditHistory&) {
-  return {"Show edit history"};
-}
-Described describe(const ChatApp&, const hit::EditSave&) {
-  return {"Save message edit"};
-}
-Described describe(const ChatApp&, const hit::EditCancel&) {
-  return {"Cancel message edit"};
-}
-Described describe(const ChatApp&, const hit::FocusEdit&) {
-  return {"Edit message", role::kTextInput};
-}
-Described describe(const ChatApp&, const hit::EmojiChoice& t) {
-  return {"Choose " + t.emoji};
-}
-Described describe(const ChatApp&, const hit::FocusMain&) {
-  return {"Message composer", role::kTextInput};
-}
-Described describe(const ChatApp&, const hit::FocusThread&) {
-  return {"Thread reply composer", role::kTextInput};
-}
-Described describe(const ChatApp&, const hit::Send&) {
-  return {"Send message"};
-}
-Described describe(const ChatApp&, const hit::JumpToLatest&) {
-  return {"Jump to latest message"};
-}
-Described describe(const ChatApp&, const hit::ComposerEmoji&) {
-  return {"Insert emoji"};
-}
-Described describe(const ChatApp&, const hit::Attach&) {
-  return {"Attach a workspace file"};
-}
-Described describe(const ChatApp&, const hit::AttachPick& t) {
-  const std::size_t slash = t.name.rfind('/');
-  return {"Attach " + (slash == std::string::npos ? t.name : t.name.substr(slash + 1))};
-}
-Described describe(const ChatApp&, const hit::StartCall&) {
-  return {"Start or open call"};
-}
-Described describe(const ChatApp&, const hit::CloseThread&) {
-  return {"Close thread"};
 }
 Described describe(const ChatApp& app, const hit::CallParticipantsToggle&) {
   return {"Show call participants", role::kToggleButton, app.call.participants_expanded};
@@ -159,30 +102,27 @@ Described describe(const ChatApp& app, const hit::CallAudioOnly&) {
 Described describe(const ChatApp& app, const hit::CallShareScreen&) {
   return {"Share screen", role::kToggleButton, app.call.sharing};
 }
-Described describe(const ChatApp&, const hit::CallExpand&) {
-  return {"Expand or restore call"};
-}
-Described describe(const ChatApp&, const hit::CallLeave&) {
-  return {"Leave call"};
-}
-Described describe(const ChatApp&, const hit::ToggleLeftFlap&) {
-  return {"Show conversation navigation"};
-}
-Described describe(const ChatApp&, const hit::ToggleRightFlap&) {
-  return {"Show people or thread"};
-}
 
 template <typename T>
 concept Describable = requires(const ChatApp& app, const T& t) {
   { describe(app, t) } -> std::same_as<Described>;
 };
 
+template <typename T>
+concept SpeaksForItself = requires(const T& t) {
+  { t.spoken() } -> std::same_as<hit::Spoken>;
+};
+
 std::optional<Described> describe_target(const ChatApp& app, const HitTarget& target) {
   return std::visit(
       [&](const auto& t) -> std::optional<Described> {
         using T = std::decay_t<decltype(t)>;
+        static_assert(!(SpeaksForItself<T> && Describable<T>), "a target is described once");
         if constexpr (hit::role_of<T>() == hit::Role::Control) {
           return std::nullopt;
+        } else if constexpr (SpeaksForItself<T>) {
+          hit::Spoken spoken = t.spoken();
+          return Described{std::move(spoken.label), spoken.role};
         } else {
           static_assert(Describable<T>, "every target with an element of its own is described");
           return describe(app, t);

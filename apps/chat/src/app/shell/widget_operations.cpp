@@ -107,6 +107,10 @@ bool ChatApp::take_redraw_request() {
   return std::exchange(redraw_requested, false);
 }
 
+bool ChatApp::is_dragging_surface() const {
+  return call.placement.is_dragging();
+}
+
 // The call's media moves in sync, so frames come at display rate while the call runs.
 bool ChatApp::call_active() const {
   return call.in_call;

@@ -70,12 +70,14 @@ TEST(UiText, CatalogHoldsTheWindowsTexts) {
       {"chat-call-deafen", "Deafen"},
       {"chat-call-undeafen", "Undeafen"},
       {"chat-call-audio-only", "Audio only"},
+      {"chat-call-share-screen", "Share screen"},
+      {"chat-call-stop-sharing", "Stop sharing"},
       {"chat-call-collapse", "Collapse"},
       {"chat-call-leave", "Leave"},
       {"chat-no-such-key", "chat-no-such-key"},
   };
   for (const Case& c : cases) EXPECT_EQ(ui_text(c.key), c.text) << c.key;
-  EXPECT_EQ(vesk_ui::parse_fluent_messages(en_us_messages()).size(), 11u);
+  EXPECT_EQ(vesk_ui::parse_fluent_messages(en_us_messages()).size(), 13u);
   EXPECT_EQ(ui_catalog().locale(), "en-US");
 }
 

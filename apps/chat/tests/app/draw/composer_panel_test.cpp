@@ -14,6 +14,7 @@
 #include "app/screenshot_scenes.hpp"
 #include "app/draw/thread_panel.hpp"
 #include "app/draw/window_layout.hpp"
+#include "app/input/draft_bound.hpp"
 
 namespace chat::app {
 namespace {
@@ -80,6 +81,33 @@ TEST(ComposerPanel, MainComposerBarRecordsItsButtonsAndPlacesTheInput) {
   const auto& emoji = std::get<hit::ComposerEmoji>(f.first("ComposerEmoji")->target);
   EXPECT_DOUBLE_EQ(emoji.anchor.x, f.first("ComposerEmoji")->x0 - 140);
   EXPECT_DOUBLE_EQ(emoji.anchor.y, bar->y0 - 8);
+}
+
+// What the status line says of the draft shows just above the composer in use; what it says of
+// anything else stays where it belongs (the attachment picker).
+TEST(ComposerPanel, WhatTheStatusLineSaysOfTheDraftShowsAboveTheComposer) {
+  PanelFrame f("compact");
+  const auto danger_pixels = [&](const HitRegion& bar) {
+    f.draw();
+    int count = 0;
+    for (int y = static_cast<int>(bar.y0) - 34; y < static_cast<int>(bar.y0) - 2; ++y) {
+      for (int x = static_cast<int>(bar.x0); x < static_cast<int>(bar.x0) + 500; ++x) {
+        count += f.frame.scene().pixel(x, y).to_rgb() == f.theme.danger.to_rgb();
+      }
+    }
+    return count;
+  };
+  f.draw();
+  const HitRegion* found = f.first("FocusMain");
+  ASSERT_NE(found, nullptr);
+  const HitRegion bar = *found;
+  EXPECT_EQ(danger_pixels(bar), 0);
+  for (const char* said : {kDraftCutAtBound, kDraftTooLongToSend}) {
+    f.app->status_line = said;
+    EXPECT_GT(danger_pixels(bar), 40) << said;
+  }
+  f.app->status_line = "Attachment shared";
+  EXPECT_EQ(danger_pixels(bar), 0);
 }
 
 TEST(ComposerPanel, NoComposerIsFocusedWhileAMessageIsEdited) {

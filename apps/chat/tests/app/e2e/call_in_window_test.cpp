@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vesk_ui/theme.hpp>
 
 #include "app/data_dir.hpp"
+#include "app/draw/call_tile_paint.hpp"
 #include "doc/readers.hpp"
 #include "program_run.hpp"
 #include "temp_dir.hpp"
@@ -28,6 +30,16 @@ using namespace std::chrono_literals;
 using testing::ProgramRun;
 using vesk_ui::testing::TempDir;
 using vesk_ui::testing::wait_until;
+
+// Equal but for the rounding of each channel to a byte.
+bool same_rgb(unsigned long a, unsigned long b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const long da = static_cast<long>((a >> shift) & 0xff),
+               db = static_cast<long>((b >> shift) & 0xff);
+    if (std::abs(da - db) > 1) return false;
+  }
+  return true;
+}
 using vesk_ui::testing::XClient;
 
 std::vector<doc::CallParticipant> stored_call(const std::filesystem::path& data) {
@@ -56,8 +68,8 @@ TEST(CallInWindow, TheHeadersCallButtonJoinsTheVoiceConversation) {
     ASSERT_TRUE(wait_until([&] { return x.pixel(*window, 640, 760).value_or(0) != 0; }, 30s))
         << "the window painted no frame";
 
-    // Inside the call button at the header's right end, beside its label; and a point the camera
-    // preview would cover, on the empty conversation's ground.
+    // Inside the call button at the header's right end, beside its label; and a point of the
+    // docked call panel's local tile, on the empty conversation's ground before the call.
     const vesk_ui::Theme theme = vesk_ui::Theme::dark();
     const int button_x = static_cast<int>(1280 - theme.pane_inset - theme.padding / 2);
     const auto button = [&] { return x.pixel(*window, button_x, 30); };
@@ -73,7 +85,8 @@ TEST(CallInWindow, TheHeadersCallButtonJoinsTheVoiceConversation) {
         << "the call button did not show the call";
     // The call's frames run at display rate; give the camera time to have shown up.
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(preview(), theme.window_bg.to_rgb()) << "a stand-in picture is shown as the camera";
+    EXPECT_TRUE(same_rgb(preview().value_or(0), call_tile_color(theme).to_rgb()))
+        << "the local tile shows no camera: a stand-in picture is shown as the camera";
     EXPECT_EQ(button(), accent);
 
     ASSERT_TRUE(x.request_close(*window));

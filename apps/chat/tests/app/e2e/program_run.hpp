@@ -56,15 +56,13 @@ class ProgramRun {
     argv.push_back(nullptr);
 
     vesk_ui::testing::SpawnActions actions;
-    vesk_ui::testing::Fd write_end;
-    if (options.capture_stdout) {
-      int fds[2];
-      if (pipe2(fds, O_CLOEXEC) == 0) {
-        out_.reset(fds[0]);
-        write_end.reset(fds[1]);
-        posix_spawn_file_actions_adddup2(&actions.actions, write_end.get(), 1);
-      }
-    } else {
+    // Its write end closes here once the program has its copy.
+    std::optional<posix_fd::Pipe> pipe;
+    if (options.capture_stdout) pipe = posix_fd::open_pipe(O_CLOEXEC);
+    if (pipe) {
+      out_ = std::move(pipe->read_end);
+      posix_spawn_file_actions_adddup2(&actions.actions, pipe->write_end.get(), 1);
+    } else if (!options.capture_stdout) {
       posix_spawn_file_actions_addopen(&actions.actions, 1, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addopen(&actions.actions, 2, "/dev/null", O_WRONLY, 0);

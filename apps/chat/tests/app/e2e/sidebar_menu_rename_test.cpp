@@ -13,6 +13,7 @@
 #include <vesk_ui/context_menu.hpp>
 
 #include "app/data_dir.hpp"
+#include "doc/access.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/message_writers.hpp"
 #include "doc/people.hpp"
@@ -38,7 +39,7 @@ const std::string kNewName = "renamed-beta";
 // A workspace of two conversations: "beta" first (shown at start), then "alpha" with messages
 // from Ann that the local user has not read.
 void fill(crdt::Document& doc) {
-  (void)doc.put(crdt::ROOT, "seeded", true);
+  doc::put_or_stop(doc, crdt::ROOT, "seeded", true);
   doc::put_workspace(doc, "ws_e2e", "Studio", "ST", 2, 0);
   doc::put_category(doc, "cat_e2e", "ws_e2e", "Channels", 0);
   doc::put_channel(doc, "c_beta", "ws_e2e", "cat_e2e", "beta", "", doc::ChannelKind::Text, 0);

@@ -25,7 +25,7 @@ TEST(ChannelCommands, ArchiveTogglesAndLeavesTheShownConversation) {
   doc::create_channel(f.doc, f.app->view.current_workspace, "", "c_other", "other",
                       doc::ChannelKind::Text);
   refresh_view(*f.app, f.doc);
-  const auto archive = static_cast<std::uint8_t>(ChannelCommand::Archive);
+  const auto archive = ChannelCommand::Archive;
   perform_channel_command(*f.app, f.conversation, archive, f.doc);
   EXPECT_TRUE(find_channel(*f.app, f.conversation)->archived);
   // The view chose the workspace's next text conversation.
@@ -43,18 +43,15 @@ TEST(ChannelCommands, MovesRenamesAndRefusesChangesWithoutPermission) {
   refresh_view(*f.app, f.doc);
   const std::vector<std::string> before = sidebar(*f.app);
   ASSERT_EQ(before.back(), "c_other");
-  perform_channel_command(*f.app, "c_other", static_cast<std::uint8_t>(ChannelCommand::MoveUp),
-                          f.doc);
+  perform_channel_command(*f.app, "c_other", ChannelCommand::MoveUp, f.doc);
   const std::vector<std::string> moved = sidebar(*f.app);
   ASSERT_EQ(moved.size(), before.size());
   EXPECT_NE(moved.back(), "c_other");
 
   f.app->permissions = vesk_ui::PermissionContext::up_to(vesk_ui::AccessLevel::Comment);
-  perform_channel_command(*f.app, "c_other", static_cast<std::uint8_t>(ChannelCommand::Delete),
-                          f.doc);
+  perform_channel_command(*f.app, "c_other", ChannelCommand::Delete, f.doc);
   EXPECT_NE(find_channel(*f.app, "c_other"), nullptr);
-  perform_channel_command(*f.app, "c_other", static_cast<std::uint8_t>(ChannelCommand::Rename),
-                          f.doc);
+  perform_channel_command(*f.app, "c_other", ChannelCommand::Rename, f.doc);
   EXPECT_EQ(f.app->rename_target, (RenameTarget{RenameTarget::Kind::Conversation, "c_other"}));
   EXPECT_EQ(f.app->rename_input.text(), "other");
 }

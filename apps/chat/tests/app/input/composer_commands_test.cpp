@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/draft_keys.hpp"
+#include "app/input/draft_bound.hpp"
 #include "composer_test_support.hpp"
+#include "doc/admission.hpp"
 #include "doc/message_readers.hpp"
 
 namespace chat::app {
@@ -43,6 +45,54 @@ TEST(ComposerCommands, TypingKeepsTheDraftAndEnterSendsItAsTyped) {
   EXPECT_TRUE(f.app->follow_latest);
   // The send went through the window's action host.
   EXPECT_TRUE(f.app->actions.last_action().has_value());
+}
+
+// A draft holds what a message may: typing or pasting past that keeps everything typed so far
+// and says why in the status line; a draft over it (from elsewhere) is not sent, and is kept.
+TEST(ComposerCommands, TheDraftStopsAtWhatAMessageHoldsAndSaysWhy) {
+  constexpr std::size_t kBound = doc::kMaxMessageTextBytes;
+  for (const bool in_thread : {false, true}) {
+    SCOPED_TRACE(in_thread ? "thread composer" : "main composer");
+    ComposerFixture f;
+    if (in_thread) f.open_thread("m_ann1");
+    const std::string key = in_thread ? f.thread_key("m_ann1") : f.conversation;
+    const std::string typed(kBound - 3, 'a');
+    f.type(typed);
+    EXPECT_EQ(f.draft(key).size(), typed.size());
+    EXPECT_EQ(f.app->status_line, std::nullopt);
+
+    // Pasting more than fits adds what fits.
+    f.clipboard.set_text("bcdefgh");
+    f.event(vesk_ui::KeyEvent{std::string("v"), vesk_ui::ElementState::Pressed}, {.control = true});
+    EXPECT_EQ(f.draft(key), typed + "bcd");
+    EXPECT_EQ(f.app->status_line, kDraftCutAtBound);
+    // Typing at the bound adds nothing and takes nothing away.
+    f.app->status_line.reset();
+    f.type("z");
+    EXPECT_EQ(f.draft(key), typed + "bcd");
+    EXPECT_EQ(f.app->status_line, kDraftCutAtBound);
+    // Once the draft changes within the bound the saying goes.
+    f.key(NamedKey::Backspace);
+    EXPECT_EQ(f.draft(key), typed + "bc");
+    EXPECT_EQ(f.app->status_line, std::nullopt);
+
+    // A draft over the bound that came from elsewhere: Enter sends nothing and keeps it.
+    const std::size_t before = f.messages().size();
+    const std::string over(kBound + 1, 'o');
+    doc::set_draft_text(f.doc, key, over);
+    refresh_view(*f.app, f.doc);
+    f.key(NamedKey::Enter);
+    EXPECT_EQ(f.messages().size(), before);
+    EXPECT_EQ(f.draft(key), over);
+    EXPECT_EQ(f.app->status_line, kDraftTooLongToSend);
+    // Shortened to the bound, it goes.
+    f.key(NamedKey::Backspace);
+    f.key(NamedKey::Enter);
+    ASSERT_EQ(f.messages().size(), before + 1);
+    EXPECT_EQ(f.messages().back().text.size(), kBound);
+    EXPECT_EQ(f.draft(key), "");
+    EXPECT_EQ(f.app->status_line, std::nullopt);
+  }
 }
 
 TEST(ComposerCommands, SendIsRefusedWithoutPermissionOrText) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,51 @@ TEST(InputEvents, SemanticActionsReachElementsByIdOnly) {
   EXPECT_EQ(f.app->composer.text(), "said aloud");
   EXPECT_FALSE(
       f.app->perform_semantic_action("chat.composer", {static_cast<Kind>(3), {}}, f.doc, f.ctx));
+}
+
+// A text edit from assistive technology leaves the keyboard with the input the mode gives it,
+// whichever inputs held it before (here all four, as no frame would leave them).
+TEST(InputEvents, ASemanticTextEditLeavesTheKeyboardWithTheModesInput) {
+  using Kind = vesk_ui::SemanticActionKind;
+  struct Case {
+    const char* element;
+    std::function<void(ComposerFixture&)> mode;
+    std::function<vesk_ui::TextInput&(ChatApp&)> input;
+  };
+  const Case cases[] = {
+      {"chat.rename",
+       [](ComposerFixture& f) {
+         f.app->rename_target = RenameTarget{RenameTarget::Kind::Conversation, f.conversation};
+       },
+       [](ChatApp& app) -> vesk_ui::TextInput& { return app.rename_input; }},
+      {"chat.message-edit", [](ComposerFixture& f) { f.app->editing_message = "m_mine1"; },
+       [](ChatApp& app) -> vesk_ui::TextInput& { return app.edit_input; }},
+      {"chat.composer", [](ComposerFixture&) {},
+       [](ChatApp& app) -> vesk_ui::TextInput& { return app.composer; }},
+      {"chat.thread-composer", [](ComposerFixture& f) { f.open_thread("m_ann1"); },
+       [](ChatApp& app) -> vesk_ui::TextInput& { return app.thread_composer; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    ComposerFixture f;
+    c.mode(f);
+    for (const HitTarget& target : {HitTarget{hit::FocusRename{}}, HitTarget{hit::FocusEdit{}},
+                                    HitTarget{hit::FocusMain{}}, HitTarget{hit::FocusThread{}}}) {
+      push_hit_region(f.app->hit_regions, {0, 0, 10, 10}, target);
+    }
+    for (vesk_ui::TextInput* input :
+         {&f.app->composer, &f.app->thread_composer, &f.app->edit_input, &f.app->rename_input}) {
+      input->set_focused(true);
+    }
+    ASSERT_TRUE(
+        f.app->perform_semantic_action(c.element, {Kind::ReplaceText, "spoken"}, f.doc, f.ctx));
+    vesk_ui::TextInput& edited = c.input(*f.app);
+    EXPECT_EQ(edited.text(), "spoken");
+    for (vesk_ui::TextInput* input :
+         {&f.app->composer, &f.app->thread_composer, &f.app->edit_input, &f.app->rename_input}) {
+      EXPECT_EQ(input->focused(), input == &edited);
+    }
+  }
 }
 
 }  // namespace

@@ -82,9 +82,12 @@ TEST(NavPane, IdentityBarHoldsDeafenThenMuteOnlyDuringACall) {
 
   media::set_call_channel(w.app->call, "c_talk");
   w.render();
-  std::vector<std::size_t> at;  // places of the two buttons in the hit list
+  // Places of the two buttons in the hit list; the docked call panel has its own, right of the
+  // sidebar.
+  std::vector<std::size_t> at;
   for (std::size_t i = 0; i < w.app->hit_regions.size(); ++i) {
     const HitTarget& t = w.app->hit_regions[i].target;
+    if (w.app->hit_regions[i].x1 > kRailWidth + kSidebarWidth) continue;
     if (std::holds_alternative<hit::CallDeafen>(t) || std::holds_alternative<hit::CallMute>(t)) {
       at.push_back(i);
     }

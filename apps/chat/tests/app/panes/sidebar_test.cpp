@@ -130,6 +130,29 @@ TEST(Sidebar, InboxListsTextConversationsOfEveryWorkspaceByName) {
   EXPECT_TRUE(w.regions_of<hit::CategoryToggle>().empty());
 }
 
+// A click on an inbox row opens its conversation, in its own workspace, whichever workspace is
+// current: rows of other workspaces have no place in the sidebar's order to swipe from.
+TEST(Sidebar, AClickOnAnInboxRowOpensItsConversation) {
+  DrawnWindow w;
+  two_workspaces(w.doc());
+  w.app->view.current_workspace = "w";
+  w.app->view.current_conversation = "c_a1";
+  w.app->inbox_view = true;
+  struct Click {
+    const char* row;
+    const char* workspace;
+  };
+  for (const Click& click : {Click{"c_x1", "x"}, Click{"c_b1", "w"}, Click{"c_a2", "w"}}) {
+    SCOPED_TRACE(click.row);
+    w.render();
+    w.press(vesk_ui::PointerButtonKind::Primary,
+            DrawnWindow::middle(w.region(hit::Channel{click.row})));
+    EXPECT_EQ(w.app->view.current_conversation, click.row);
+    EXPECT_EQ(w.app->view.current_workspace, click.workspace);
+    EXPECT_FALSE(w.app->drag_state.has_value());
+  }
+}
+
 TEST(Sidebar, RailBadgeSumsTheUnreadOfEveryWorkspace) {
   struct Case {
     int work_unread, other_unread, current_unread;

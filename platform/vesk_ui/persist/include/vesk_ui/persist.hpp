@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "crdt/document.hpp"
 
@@ -55,6 +56,11 @@ struct StoreStatus {
 
   friend bool operator==(const StoreStatus&, const StoreStatus&) = default;
 };
+
+// What the window shows of a status, a sentence or two a line, for as long as the status lasts:
+// why changes are not being saved (or that another copy holds the document), then what was found
+// wrong with the file on opening and where the damaged file was kept. Empty when all is well.
+std::vector<std::string> status_lines(const StoreStatus& status);
 
 // The document and, when it has one, its file: a sequence of framed chunks (each with its
 // length and checksum), a whole save followed by the changes appended one persist at a time.

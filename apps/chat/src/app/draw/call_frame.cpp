@@ -1,0 +1,56 @@
+#include "app/draw/call_frame.hpp"
+
+#include "app/draw/call_geometry.hpp"
+#include "app/draw/call_panel.hpp"
+#include "app/draw/call_stage.hpp"
+#include "render_call/call_surface_spec.hpp"
+
+namespace chat::app {
+namespace {
+
+// Above this display scale the panel is the call surface's to paint.
+constexpr float kDockedPanelMaxScale = 1.25f;
+// With this many tiles or more the participant list stays closed.
+constexpr std::size_t kListedTilesLimit = 13;
+
+}  // namespace
+
+void steer_call_dock(Frame& f) {
+  ChatApp& app = f.app;
+  DockTransition& dock = app.dock_transition;
+  if (!app.call.in_call) {
+    if (!dock.transition.animating()) dock.transition.clear_flags();
+    return;
+  }
+  const bool open = app.call.participants_expanded && call_tiles(app).size() < kListedTilesLimit;
+  dock.transition.set_open(open, f.theme.standard_motion(), f.ctx.now);
+  dock.transition.update(f.ctx.now);
+  dock.progress = dock.transition.progress();
+  dock.animating = dock.transition.animating();
+  if (app.call.expanded) return;
+  const double height = current_call_dock_height(app);
+  app.call.placement.set_attached_chrome({12, 40, 12, height});
+}
+
+bool window_paints_call_panel(const ChatApp& app) {
+  const media::LocalCall& call = app.call;
+  const render_call::CallPanelPainters painters = render_call::call_panel_painters(
+      call.in_call, call.expanded, call.placement.is_detached(), call.surface_flags);
+  if (!painters.window) return false;
+  return app.ui_scale <= kDockedPanelMaxScale || !painters.surface;
+}
+
+bool call_stage_shown(const ChatApp& app) {
+  return app.call.in_call && app.call.expanded;
+}
+
+void paint_call(Frame& f) {
+  if (!f.app.call.in_call) return;
+  if (f.app.call.expanded) {
+    draw_call_stage(f);
+  } else if (window_paints_call_panel(f.app)) {
+    draw_call_panel(f.app, f.scene, f.text, f.theme, f.ctx, f.hits);
+  }
+}
+
+}  // namespace chat::app

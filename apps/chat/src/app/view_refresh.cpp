@@ -207,7 +207,7 @@ MessageChanges read_messages(ViewSources& src, ChatView& view, const crdt::Docum
     if (src.open_appended) {
       src.open_ids.add(view.messages, open_before);
     } else {
-      src.open_ids.rebuild(view.messages);
+      src.open_ids.rebuild();
     }
   }
   // Conversations no longer listed leave nothing behind.

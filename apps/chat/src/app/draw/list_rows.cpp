@@ -56,8 +56,13 @@ RowsKey current_key(const RowMeasure& m) {
 MessageRow ListRows::parts(const ChatApp& app, std::size_t at) const {
   const ListRow& r = rows_[at];
   const doc::ChatMessage& m = app.view.messages[r.index];
-  MessageRow row;
+  MessageRow row = parts_of(r, m);
   row.id = m.id;
+  return row;
+}
+
+MessageRow ListRows::parts_of(const ListRow& r, const doc::ChatMessage& m) const {
+  MessageRow row;
   row.first = r.first;
   row.editing = r.editing;
   row.text_h = r.text_h;
@@ -105,7 +110,7 @@ void ListRows::size_row(const RowMeasure& m, ListRow& row, Sizing sizing) {
     row.text_h = estimated_text_height(msg.text, w, key_.line_height);
     row.measured = false;
   }
-  set_height(row, message_row_height(parts(m.app, static_cast<std::size_t>(&row - rows_.data()))));
+  set_height(row, message_row_height(parts_of(row, msg)));
 }
 
 bool ListRows::has_thread(std::string_view id) const {
@@ -189,9 +194,9 @@ void ListRows::update(const RowMeasure& m) {
                           std::equal(versions_.begin(), versions_.end(), versions.begin());
     if (conversation_changed || key_changed) versions_.clear();
     if (appended) {
-      append(m, versions);
+      append(m, std::move(versions));
     } else {
-      rebuild(m, versions);
+      rebuild(m, std::move(versions));
     }
   } else if (key_changed) {
     for (ListRow& row : rows_) size_row(m, row, Sizing::Estimate);
@@ -215,7 +220,7 @@ void ListRows::update(const RowMeasure& m) {
   }
 }
 
-void ListRows::rebuild(const RowMeasure& m, const std::vector<std::uint64_t>& versions) {
+void ListRows::rebuild(const RowMeasure& m, std::vector<std::uint64_t> versions) {
   const std::vector<doc::ChatMessage>& messages = m.app.view.messages;
   // The rows each unchanged message had: versions of unchanged messages keep their order, and
   // a message read anew has a version above every earlier one.
@@ -235,14 +240,17 @@ void ListRows::rebuild(const RowMeasure& m, const std::vector<std::uint64_t>& ve
   }
 
   threads_.clear();
-  ids_.rebuild(messages);
+  ids_.rebuild();
   for (std::uint32_t i = 0; i < messages.size(); ++i) {
     if (messages[i].parent) index_reply(messages, i);
   }
   rows_.clear();
+  rows_.reserve(messages.size());
   row_of_message_.assign(messages.size(), kNoRow);
   total_ = 0;
-  std::vector<bool> fresh;  // not carried over: measured now where among the measured rows
+  // Not carried over: measured now where among the measured rows.
+  std::vector<std::uint8_t> fresh;
+  fresh.reserve(messages.size());
   const doc::ChatMessage* last_top = nullptr;
   for (std::uint32_t i = 0; i < messages.size(); ++i) {
     const doc::ChatMessage& msg = messages[i];
@@ -250,7 +258,7 @@ void ListRows::rebuild(const RowMeasure& m, const std::vector<std::uint64_t>& ve
     ListRow row;
     row.index = i;
     row.first = !last_top || !same_group(*last_top, msg);
-    row.thread = has_thread(msg.id);
+    row.thread = !threads_.empty() && has_thread(msg.id);
     row.editing = editing_ && msg.id == *editing_;
     last_top = &msg;
     const std::uint32_t had = carried[i];
@@ -265,9 +273,9 @@ void ListRows::rebuild(const RowMeasure& m, const std::vector<std::uint64_t>& ve
     }
     row_of_message_[i] = static_cast<std::uint32_t>(rows_.size());
     rows_.push_back(row);
-    fresh.push_back(!keep);
+    fresh.push_back(keep ? 0 : 1);
   }
-  versions_ = versions;
+  versions_ = std::move(versions);
   // Rows measured before stay measured. From the newest up, rows that changed among the
   // measured ones are measured again, so that what was placed exactly still is; above the
   // first row kept unmeasured (or everywhere, with nothing kept) they are estimated.
@@ -282,13 +290,13 @@ void ListRows::rebuild(const RowMeasure& m, const std::vector<std::uint64_t>& ve
   }
 }
 
-void ListRows::append(const RowMeasure& m, const std::vector<std::uint64_t>& versions) {
+void ListRows::append(const RowMeasure& m, std::vector<std::uint64_t> versions) {
   const std::vector<doc::ChatMessage>& messages = m.app.view.messages;
   const std::size_t from = versions_.size();
   // New messages come in at the bottom, where they are usually shown.
   const Sizing sizing =
       messages.size() - from <= kMeasuredOnArrival ? Sizing::MeasureAndKeep : Sizing::Estimate;
-  versions_ = versions;
+  versions_ = std::move(versions);
   ids_.add(messages, from);
   row_of_message_.resize(messages.size(), kNoRow);
   for (std::uint32_t i = static_cast<std::uint32_t>(from); i < messages.size(); ++i) {

@@ -106,8 +106,9 @@ class ListRows {
   // The versions of the view's messages: the refresh's, or found here by comparing with the
   // messages of the last update when the list was changed by someone else.
   bool versions_now(const ChatApp& app, std::vector<std::uint64_t>& out);
-  void rebuild(const RowMeasure& m, const std::vector<std::uint64_t>& versions);
-  void append(const RowMeasure& m, const std::vector<std::uint64_t>& versions);
+  void rebuild(const RowMeasure& m, std::vector<std::uint64_t> versions);
+  void append(const RowMeasure& m, std::vector<std::uint64_t> versions);
+  MessageRow parts_of(const ListRow& row, const doc::ChatMessage& message) const;
   void index_reply(std::span<const doc::ChatMessage> messages, std::uint32_t index);
   bool has_thread(std::string_view id) const;
   // How a row's text is sized: estimated, measured (shaped and let go, unless the text cache

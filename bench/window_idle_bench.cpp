@@ -52,9 +52,12 @@ void write_data_dir(const std::filesystem::path& dir, int count, bool spread) {
   check(!store.persist().has_value(), "the workspace is not written");
 }
 
-// Started, given time to open its file and draw, then watched for `kWatched` while idle.
+// Started, given time to open its file and draw, then watched for `kWatched` twice: while the
+// focused composer's caret still blinks, and once it has stopped (it blinks for 10 s after the
+// last key).
 constexpr auto kSettle = 4s;
 constexpr auto kWatched = 6s;
+constexpr auto kCaretStill = 4s;
 
 void BM_WindowIdleCpu(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -71,6 +74,7 @@ void BM_WindowIdleCpu(benchmark::State& state) {
   vesk_ui::testing::TempDir data;
   write_data_dir(data.path(), count, spread);
   double busy = 0;
+  double blinking = 0;
   for (auto _ : state) {
     chat::app::testing::ProgramRun program(server.display(), data.path());
     check(program.started(), "the program did not start");
@@ -79,10 +83,15 @@ void BM_WindowIdleCpu(benchmark::State& state) {
     std::this_thread::sleep_for(kSettle);
     const double start = cpu_seconds(program.pid());
     std::this_thread::sleep_for(kWatched);
-    busy = cpu_seconds(program.pid()) - start;
+    blinking = cpu_seconds(program.pid()) - start;
+    std::this_thread::sleep_for(kCaretStill);
+    const double still = cpu_seconds(program.pid());
+    std::this_thread::sleep_for(kWatched);
+    busy = cpu_seconds(program.pid()) - still;
   }
-  state.counters["cpu_percent"] =
-      100.0 * busy / std::chrono::duration<double>(kWatched).count();
+  const double watched = std::chrono::duration<double>(kWatched).count();
+  state.counters["cpu_percent"] = 100.0 * busy / watched;
+  state.counters["cpu_percent_caret_blinking"] = 100.0 * blinking / watched;
 }
 BENCHMARK(BM_WindowIdleCpu)
     ->ArgNames({"messages", "spread"})

@@ -59,8 +59,8 @@ void TextInput::draw(Scene& scene, TextRenderer& text, const Theme& theme, DrawC
       caret_moved_ = false;
     }
     bool visible = true;
-    if (blink_caret_) {
-      auto elapsed = std::max(Clock::duration::zero(), ctx.now - blink_epoch_);
+    const auto elapsed = std::max(Clock::duration::zero(), ctx.now - blink_epoch_);
+    if (blink_caret_ && elapsed < kBlinkFor) {
       auto phase = elapsed % std::chrono::duration_cast<Clock::duration>(kBlinkPeriod);
       auto half = std::chrono::duration_cast<Clock::duration>(kBlinkPeriod) / 2;
       visible = phase < half;

@@ -17,5 +17,8 @@ inline constexpr double kUnderlineThickness = 1.0;
 inline constexpr float kSelectionAlpha = 0.35f;
 // Visible for the first half of each period, counted from the caret's last move.
 inline constexpr std::chrono::milliseconds kBlinkPeriod{1060};
+// After this long without a move the caret stays lit and stops asking for frames, so a window
+// left alone with a focused input draws nothing.
+inline constexpr std::chrono::seconds kBlinkFor{10};
 
 }  // namespace vesk_ui::text_input_metrics

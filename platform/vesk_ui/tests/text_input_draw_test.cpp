@@ -247,6 +247,17 @@ TEST_F(TextInputOnScreen, TheCaretBlinksWhileFocusedAndAsksForTheFramesToDoIt) {
   draw(input, off_at + 2ms);
   EXPECT_TRUE(caret_lit());
 
+  // Left alone it stops blinking, lit, and asks for no more frames; the next key blinks again.
+  const auto left_alone = off_at + 2ms + 60s;
+  EXPECT_FALSE(draw(input, left_alone).has_value());
+  EXPECT_TRUE(caret_lit());
+  EXPECT_FALSE(input.next_frame_at().has_value());
+  EXPECT_FALSE(input.needs_animation_frame());
+  input.handle_event(TextEvent{"?"}, {}, 1.0, ctx);
+  EXPECT_TRUE(input.needs_animation_frame());
+  EXPECT_TRUE(draw(input, left_alone + 1ms).has_value());
+  EXPECT_TRUE(caret_lit());
+
   // A steady caret and an unfocused input ask for nothing; the unfocused one has no caret.
   input.set_blink_caret(false);
   draw(input, off_at + 3ms);

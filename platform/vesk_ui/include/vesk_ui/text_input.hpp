@@ -52,8 +52,8 @@ class TextInput {
   // The placeholder is shown, in the muted colour, while the text is empty.
   void set_show_placeholder(bool on) { show_placeholder_ = on; }
   bool show_placeholder() const { return show_placeholder_; }
-  // The caret blinks while focused (see needs_animation_frame and next_frame_at); off: a
-  // steady caret.
+  // The caret blinks while focused, for some seconds after each move (see
+  // needs_animation_frame and next_frame_at); off: a steady caret.
   void set_blink_caret(bool on) { blink_caret_ = on; }
   bool blink_caret() const { return blink_caret_; }
 
@@ -121,10 +121,12 @@ class TextInput {
   // Paints the text, selection, composition and caret inside the box, in logical pixels under
   // the context's transform; the caret's blink follows the context's clock.
   void draw(Scene& scene, TextRenderer& text, const Theme& theme, DrawCtx& ctx);
-  // Focused with a blinking caret: frames are wanted.
-  bool needs_animation_frame() const { return focused_ && blink_caret_; }
+  // Focused with a caret that blinks (or starts blinking at the next draw): frames are wanted.
+  bool needs_animation_frame() const {
+    return focused_ && blink_caret_ && (caret_moved_ || next_blink_.has_value());
+  }
   // When the blinking caret next appears or disappears (as of the last draw); none when it
-  // does not blink.
+  // does not blink, or no longer does: it blinks for some seconds after each move, then stays.
   std::optional<Clock::time_point> next_frame_at() const { return next_blink_; }
   // Where the caret was last drawn (window coordinates), for placing an input method's window.
   std::optional<Rect> caret_rect() const { return caret_rect_; }

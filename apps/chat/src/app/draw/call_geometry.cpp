@@ -1,7 +1,6 @@
 #include "app/draw/call_geometry.hpp"
 
 #include "app/draw/ui_text.hpp"
-#include "app/draw/window_layout.hpp"
 #include "common/permissions.hpp"
 #include "render_call/call_controls_geometry.hpp"
 
@@ -75,6 +74,11 @@ CallStageLayout call_stage_layout(const ChatApp& app, std::size_t tile_count, bo
   out.grid = render_call::call_tile_grid(out.stage, tile_count, featured);
   out.first_tile = render_call::first_tile_rect(out.stage, out.grid);
   return out;
+}
+
+Rect chrome_or_bounds_rect(const ChatApp& app) {
+  const Rect& c = app.chrome_rect;
+  return c.width() > 0 && c.height() > 0 ? c : app.bounds;
 }
 
 Rect floating_call_rect(const ChatApp& app) {

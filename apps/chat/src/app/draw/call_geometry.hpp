@@ -47,6 +47,9 @@ struct CallStageLayout {
 };
 CallStageLayout call_stage_layout(const ChatApp& app, std::size_t tile_count, bool featured);
 
+// The chrome the floating call is placed in: the window's attached chrome, the window itself
+// while none is set.
+Rect chrome_or_bounds_rect(const ChatApp& app);
 // The floating call rectangle: the local tile of the stage while expanded, else where the
 // placement puts it in the attached chrome (the window when none is set).
 Rect floating_call_rect(const ChatApp& app);

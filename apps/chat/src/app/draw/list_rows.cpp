@@ -8,7 +8,6 @@
 #include "app/chat_view.hpp"
 #include "app/draw/attachment_sizes.hpp"
 #include "app/draw/mention_spans.hpp"
-#include "app/draw/message_list.hpp"
 #include "app/draw/message_row.hpp"
 
 namespace chat::app {
@@ -19,14 +18,6 @@ constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kMeasuredOnArrival = 256;
 // About how wide a character of message text is, for estimating where lines wrap.
 constexpr double kEstimatedCharWidth = 7.2;
-
-bool same_group(const doc::ChatMessage& before, const doc::ChatMessage& m) {
-  // Far-apart times can overflow a plain difference; compare in unsigned arithmetic.
-  const std::uint64_t gap =
-      m.ts >= before.ts ? static_cast<std::uint64_t>(m.ts) - static_cast<std::uint64_t>(before.ts)
-                        : static_cast<std::uint64_t>(before.ts) - static_cast<std::uint64_t>(m.ts);
-  return before.author == m.author && gap <= static_cast<std::uint64_t>(kGroupGapSeconds);
-}
 
 double estimated_text_height(std::string_view text, double width, double line_height) {
   if (text.empty()) return 0;
@@ -52,6 +43,14 @@ RowsKey current_key(const RowMeasure& m) {
 }
 
 }  // namespace
+
+bool same_message_group(const doc::ChatMessage& before, const doc::ChatMessage& m) {
+  // Far-apart times can overflow a plain difference; compare in unsigned arithmetic.
+  const std::uint64_t gap =
+      m.ts >= before.ts ? static_cast<std::uint64_t>(m.ts) - static_cast<std::uint64_t>(before.ts)
+                        : static_cast<std::uint64_t>(before.ts) - static_cast<std::uint64_t>(m.ts);
+  return before.author == m.author && gap <= static_cast<std::uint64_t>(kGroupGapSeconds);
+}
 
 MessageRow ListRows::parts(const ChatApp& app, std::size_t at) const {
   const ListRow& r = rows_[at];
@@ -257,7 +256,7 @@ void ListRows::rebuild(const RowMeasure& m, std::vector<std::uint64_t> versions)
     if (msg.parent) continue;
     ListRow row;
     row.index = i;
-    row.first = !last_top || !same_group(*last_top, msg);
+    row.first = !last_top || !same_message_group(*last_top, msg);
     row.thread = !threads_.empty() && has_thread(msg.id);
     row.editing = editing_ && msg.id == *editing_;
     last_top = &msg;
@@ -315,7 +314,7 @@ void ListRows::append(const RowMeasure& m, std::vector<std::uint64_t> versions) 
     }
     ListRow row;
     row.index = i;
-    row.first = rows_.empty() || !same_group(messages[rows_.back().index], msg);
+    row.first = rows_.empty() || !same_message_group(messages[rows_.back().index], msg);
     row.thread = has_thread(msg.id);
     row.editing = editing_ && msg.id == *editing_;
     row_of_message_[i] = static_cast<std::uint32_t>(rows_.size());

@@ -30,6 +30,12 @@ namespace chat::app {
 
 class ChatApp;
 
+// Messages of one author at most this many seconds apart share a group.
+inline constexpr std::int64_t kGroupGapSeconds = 300;
+
+// Whether top-level message `m`, coming right after `before`, continues its group.
+bool same_message_group(const doc::ChatMessage& before, const doc::ChatMessage& m);
+
 // One row: a top-level message.
 struct ListRow {
   double height = 0;  // measured, or estimated while not `measured`

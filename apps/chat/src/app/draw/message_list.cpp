@@ -19,27 +19,6 @@ constexpr double kDayLabelBand = 36;
 
 }  // namespace
 
-std::vector<MessageGroup> group_messages(std::span<const doc::ChatMessage> messages) {
-  std::vector<MessageGroup> groups;
-  std::int64_t last_ts = 0;
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    const doc::ChatMessage& m = messages[i];
-    if (m.parent) continue;
-    // Far-apart times can overflow a plain difference; compare in unsigned arithmetic.
-    const std::uint64_t gap =
-        m.ts >= last_ts ? static_cast<std::uint64_t>(m.ts) - static_cast<std::uint64_t>(last_ts)
-                        : static_cast<std::uint64_t>(last_ts) - static_cast<std::uint64_t>(m.ts);
-    if (!groups.empty() && groups.back().author == m.author &&
-        gap <= static_cast<std::uint64_t>(kGroupGapSeconds)) {
-      groups.back().indices.push_back(i);
-    } else {
-      groups.push_back({m.author, {i}});
-    }
-    last_ts = m.ts;
-  }
-  return groups;
-}
-
 bool local_user_listed(const ChatApp& app) {
   return std::any_of(app.view.people.begin(), app.view.people.end(),
                      [&](const doc::Person& p) { return is_local_user(app, p.id); });

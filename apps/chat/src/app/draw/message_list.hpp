@@ -29,17 +29,6 @@
 
 namespace chat::app {
 
-// Messages of one author at most this many seconds apart share a group.
-inline constexpr std::int64_t kGroupGapSeconds = 300;
-
-struct MessageGroup {
-  std::string author;
-  std::vector<std::size_t> indices;  // into the view's messages
-};
-
-// Replies are left out: they live in their threads.
-std::vector<MessageGroup> group_messages(std::span<const doc::ChatMessage> messages);
-
 // The local user is one of the document's people.
 bool local_user_listed(const ChatApp& app);
 

@@ -114,11 +114,6 @@ Rect header_rect(const ChatApp& app) {
           app.bounds.y0 + kHeaderHeight * app.ui_scale};
 }
 
-Rect chrome_or_bounds_rect(const ChatApp& app) {
-  const Rect& c = app.chrome_rect;
-  return c.width() > 0 && c.height() > 0 ? c : app.bounds;
-}
-
 bool has_open_popup(const ChatApp& app) {
   return app.context_menu && app.context_menu->is_open();
 }

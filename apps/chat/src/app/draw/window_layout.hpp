@@ -42,7 +42,6 @@ double content_right(const ChatApp& app);
 double nav_pane_x(const ChatApp& app);
 Rect details_rect(const ChatApp& app);
 Rect header_rect(const ChatApp& app);
-Rect chrome_or_bounds_rect(const ChatApp& app);
 bool has_open_popup(const ChatApp& app);
 std::optional<Rect> popup_rect(const ChatApp& app);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "app/draw/list_rows.hpp"
 #include "app/draw/message_list.hpp"
 #include "window_test_support.hpp"
 
@@ -8,30 +11,27 @@ namespace {
 
 using testing::message;
 
-TEST(MessageGroups, RunsOfOneAuthorAtMostFiveMinutesApart) {
-  const std::vector<doc::ChatMessage> messages = {
-      message("m1", "u_a", 1000),
-      message("m2", "u_a", 1300),                 // 300 s after m1: same group
-      message("m3", "u_a", 1601),                 // 301 s after m2: new group
-      message("r1", "u_a", 1602, "reply", "m3"),  // replies live in threads
-      message("m4", "u_b", 1603),
-      message("m5", "u_a", 1604),  // another author in between splits the run
-      message("m6", "u_a", 1500),  // earlier in time but within 300 s: joins
+TEST(MessageGroups, OneAuthorAtMostFiveMinutesAfterTheMessageBeforeContinuesItsGroup) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* what;
+    doc::ChatMessage before;
+    doc::ChatMessage m;
+    bool same;
   };
-  const std::vector<MessageGroup> groups = group_messages(messages);
-  ASSERT_EQ(groups.size(), 4u);
-  EXPECT_EQ(groups[0].indices, (std::vector<std::size_t>{0, 1}));
-  EXPECT_EQ(groups[1].indices, (std::vector<std::size_t>{2}));
-  EXPECT_EQ(groups[2].author, "u_b");
-  EXPECT_EQ(groups[3].indices, (std::vector<std::size_t>{5, 6}));
-}
-
-TEST(MessageGroups, FarApartTimesNeverJoin) {
-  const std::vector<doc::ChatMessage> messages = {
-      message("m1", "u_a", std::numeric_limits<std::int64_t>::min()),
-      message("m2", "u_a", std::numeric_limits<std::int64_t>::max()),
+  const Case cases[] = {
+      {"300 s later", message("m1", "u_a", 1000), message("m2", "u_a", 1300), true},
+      {"301 s later", message("m1", "u_a", 1300), message("m2", "u_a", 1601), false},
+      {"another author", message("m1", "u_a", 1602), message("m2", "u_b", 1603), false},
+      {"earlier, within 300 s", message("m1", "u_a", 1604), message("m2", "u_a", 1500), true},
+      {"earlier by 301 s", message("m1", "u_a", 1801), message("m2", "u_a", 1500), false},
+      {"far apart, upwards", message("m1", "u_a", kMin), message("m2", "u_a", kMax), false},
+      {"far apart, downwards", message("m1", "u_a", kMax), message("m2", "u_a", kMin), false},
   };
-  EXPECT_EQ(group_messages(messages).size(), 2u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_message_group(c.before, c.m), c.same) << c.what;
+  }
 }
 
 TEST(MessageLabels, DaysCountAgainstTheFixedInstantNotTheClock) {

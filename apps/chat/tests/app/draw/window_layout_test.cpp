@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/draw/call_geometry.hpp"
 #include "app/draw/window_layout.hpp"
 
 namespace chat::app {

@@ -75,6 +75,28 @@ TEST(Utf8, AppendsEveryCodePointAndNothingForNonCodePoints) {
   }
 }
 
+TEST(Utf8, APrefixNeverEndsInsideACharacter) {
+  struct Case {
+    std::string_view text;
+    std::size_t max_bytes;
+    std::string_view prefix;
+  };
+  const Case cases[] = {
+      {"short", 10, "short"},
+      {"exact", 5, "exact"},
+      {"abc", 0, ""},
+      {"caf\xC3\xA9!", 4, "caf"},                // inside a two-byte character
+      {"caf\xC3\xA9!", 5, "caf\xC3\xA9"},        // right after it
+      {"a\xE2\x82\xAC", 3, "a"},                 // inside a three-byte character
+      {"a\xF0\x9F\x99\x82z", 4, "a"},            // inside a four-byte character
+      {"a\xF0\x9F\x99\x82z", 5, "a\xF0\x9F\x99\x82"},
+      {"\xF0\x9F\x99\x82", 2, ""},               // no whole character fits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_prefix(c.text, c.max_bytes), c.prefix) << c.text << " " << c.max_bytes;
+  }
+}
+
 TEST(Hex, WritesLowerCaseAndReadsEitherCase) {
   const std::array<std::uint8_t, 4> bytes{0x00, 0x9f, 0xA0, 0xff};
   EXPECT_EQ(lower_hex(bytes), "009fa0ff");

@@ -56,4 +56,7 @@ bool is_valid_utf8(std::span<const std::uint8_t> bytes);
 // Appends the code point; a value that is none (a surrogate, beyond U+10FFFF) appends nothing.
 void append_utf8(std::string& out, char32_t cp);
 
+// The longest start of `text` of at most `max_bytes` that does not end inside a character.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
 }  // namespace text_bytes

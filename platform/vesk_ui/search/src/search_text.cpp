@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include <text_bytes/utf8.hpp>
+
 namespace vesk_ui {
 namespace {
 
@@ -113,14 +115,6 @@ void put_folded(Writer& writer, const icu::Normalizer2* normalizer, UChar32 c) {
   }
 }
 
-std::string_view cut_at_boundary(std::string_view word, std::size_t max_bytes) {
-  if (word.size() <= max_bytes) return word;
-  std::size_t end = max_bytes;
-  // Back off continuation bytes so the cut never splits a character.
-  while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
-  return word.substr(0, end);
-}
-
 }  // namespace
 
 std::string normalize_search_text(std::string_view text) {
@@ -168,7 +162,7 @@ void split_words(std::string_view normalized, F&& f) {
   while (start < normalized.size()) {
     std::size_t end = std::min(normalized.find(' ', start), normalized.size());
     if (end > start &&
-        !f(cut_at_boundary(normalized.substr(start, end - start), kMaxIndexedWordBytes))) {
+        !f(text_bytes::utf8_prefix(normalized.substr(start, end - start), kMaxIndexedWordBytes))) {
       return;
     }
     start = end + 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,44 @@ TEST(ComposerPanel, ThreadMessagesGrowWithTextAttachmentAndReactions) {
   const double with_file =
       draw_thread_message(*f.app, f.frame.scene(), f.text, f.theme, ctx, m, 0, 40, 200, 100);
   EXPECT_DOUBLE_EQ(with_file, with_chips + attachment_block_height(*m.attachment, 200, 1.0));
+}
+
+// The composer grows with its draft up to a limit. A long draft's height is read from its start
+// where that already reaches the limit; it must come out as the whole draft's would, in windows
+// narrow and wide, at either scale.
+TEST(ComposerPanel, ALongDraftGrowsTheComposerAsTheWholeDraftWould) {
+  const std::string words = [] {
+    std::string out;
+    while (out.size() < 70000) out += "deploy the build caf\xC3\xA9 \xF0\x9F\x99\x82 later ";
+    return out;
+  }();
+  struct Case {
+    const char* what;
+    std::size_t bytes;
+    std::uint32_t width;
+    float scale;
+  };
+  const Case cases[] = {
+      {"a line", 40, 1280, 1.0f},
+      {"a few lines", 600, 1280, 1.0f},
+      {"just over the measured start", 4200, 1280, 1.0f},
+      {"the longest draft", 65472, 1280, 1.0f},
+      {"the longest draft, scaled", 65472, 1280, 2.0f},
+      {"a start too short to reach the limit in a wide window", 4200, 8192, 1.0f},
+      {"a long draft in a wide window", 65472, 8192, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PanelFrame f("compact", {c.width, 800}, c.scale);
+    f.app->composer.set_text(words.substr(0, c.bytes));
+    const Rect got = composer_rect(*f.app, f.text, f.theme);
+    // The composer's height from the whole draft's, as the window has always computed it.
+    const double s = f.theme.theme_scale;
+    const double wrap = std::max(content_right(*f.app) - content_left(*f.app) - 48, 40.0);
+    const double whole = vesk_ui::TextRenderer{}.measure(f.app->composer.text(), 15, 0, wrap).height;
+    const double want = std::clamp(76 * s + std::max(whole - 19 * s, 0.0), 76 * s, 200 * s);
+    EXPECT_DOUBLE_EQ(got.height(), want);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "actions/action_constructors.hpp"
 #include "actions/encode_action.hpp"
-#include "actions/resource_specs.hpp"
+#include "actions/resource_action_builders.hpp"
 #include "actions/text_handlers.hpp"
 
 namespace chat::actions {
@@ -24,7 +24,7 @@ ActionSpec reveal(std::string_view name, std::string_view label, const doc::Chat
       {O::RevealMessage{owned(workspace), message.channel, message.id, message.parent}});
 }
 
-// A text action spec as every chat resource makes them: the value may be left out.
+// A text action as every chat resource makes them: the value may be left out.
 ActionSpec text_spec(std::string_view name, std::string_view label,
                      std::string_view parameter_label, std::string_view placeholder,
                      vesk_actions::TextHandler handler) {

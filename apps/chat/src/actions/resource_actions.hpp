@@ -1,6 +1,6 @@
 #pragma once
 
-// The actions each kind of chat resource carries, in the order a surface lists them. Fixed specs
+// The actions each kind of chat resource carries, in the order a surface lists them. Fixed actions
 // are snapshots: a "mark-read" count or a "mute" state is the document's when the list is made.
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "actions/resource_builders.hpp"
 #include "actions/resource_labels.hpp"
-#include "actions/resource_specs.hpp"
+#include "actions/resource_action_builders.hpp"
 #include "doc/message_readers.hpp"
 #include "doc/readers.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "actions/resource_labels.hpp"
-#include "actions/resource_specs.hpp"
+#include "actions/resource_action_builders.hpp"
 #include "actions/search_entries.hpp"
 
 namespace chat::actions {

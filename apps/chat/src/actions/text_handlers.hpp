@@ -1,6 +1,6 @@
 #pragma once
 
-// The handlers of the text specs: each turns the text a person typed into one encoded action
+// The handlers of the text actions: each turns the text a person typed into one encoded action
 // (or, for "attach", an encoded operation). They read only what they captured, the clock and
 // the random source, so any thread may call them.
 

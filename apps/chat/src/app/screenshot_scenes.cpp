@@ -12,7 +12,7 @@
 #include "app/panes/context_menus.hpp"
 #include "media/attachment_results.hpp"
 #include "media/image_sources.hpp"
-#include "render_call/call_surface_spec.hpp"
+#include "render_call/floating_call_surface.hpp"
 
 namespace chat::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "actions/resource_specs.hpp"
+#include "actions/resource_action_builders.hpp"
 #include "actions/resource_tree.hpp"
 #include "resource_test_support.hpp"
 
@@ -19,7 +19,7 @@ using testing::trigger;
 namespace A = chat_action;
 namespace O = chat_operation;
 
-// A spec that asks for a text: its parameter label and placeholder.
+// An action that asks for a text: its parameter label and placeholder.
 struct Text {
   std::string parameter;
   std::string placeholder;
@@ -54,7 +54,7 @@ void expect_spec(const vesk_actions::ActionSpec& spec, const Row& row) {
     EXPECT_FALSE(spec.operation_type.has_value());
     EXPECT_EQ(spec.effect, kChangeEffect);
     EXPECT_TRUE(spec.parameters.empty());
-    // A fixed spec produces its value whatever it is given.
+    // A fixed action produces its value whatever it is given.
     EXPECT_EQ(action_of(trigger(spec)), *action);
     EXPECT_EQ(trigger(spec, "ignored"), std::get<vesk_actions::EncodedAction>(spec.invocation));
   } else if (const auto* operation = std::get_if<ChatOperation>(&row.produces)) {

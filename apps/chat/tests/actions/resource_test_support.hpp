@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the resource tests: the values an encoded spec stands for, specs by name, and a
+// Helpers of the resource tests: the values an encoded action stands for, actions by name, and a
 // small document with one of everything a resource can be.
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ inline ChatOperation operation_of(const vesk_actions::EncodedAction& encoded) {
   return decoded.ok() ? decoded.value() : ChatOperation{};
 }
 
-// What triggering the spec with `value` (none: no argument) produces.
+// What triggering the action with `value` (none: no argument) produces.
 inline vesk_actions::EncodedAction trigger(const vesk_actions::ActionSpec& spec,
                                            std::optional<std::string> value = std::nullopt) {
   vesk_actions::ActionArgs args;

@@ -243,7 +243,7 @@ TEST(RootResources, TheDemoDocument) {
   EXPECT_EQ(roots[3].children.size(), 6u);
   EXPECT_EQ(counted(roots), 8u + 9u + 4u);
 
-  // The marking: every spec of an action dispatches, only deletions are destructive.
+  // The marking: every entry of an action dispatches, only deletions are destructive.
   std::function<void(const Resource&)> check = [&](const Resource& r) {
     for (const auto& spec : r.actions) {
       EXPECT_EQ(spec.dispatches, spec.operation_class == 0) << r.id << " " << spec.name;

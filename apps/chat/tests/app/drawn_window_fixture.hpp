@@ -66,9 +66,6 @@ class DrawnWindow {
     }
     throw std::runtime_error("no region for " + hit_target_debug(target));
   }
-  static vesk_ui::Point middle(const HitRegion& r) {
-    return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
-  }
 
   std::unique_ptr<ChatApp> app;
   vesk_ui::ShotFrame frame;

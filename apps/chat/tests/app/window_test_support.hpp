@@ -40,6 +40,11 @@ inline std::unique_ptr<ChatApp> interactive_app(LocalPerson me = {"u_local", "Le
   return app;
 }
 
+// The middle of a region: where a test presses it.
+inline vesk_ui::Point middle(const HitRegion& r) {
+  return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+}
+
 // The regions of one kind of target in a hit list, in their order.
 template <typename T>
 std::vector<HitRegion> regions_of(const std::vector<HitRegion>& hits) {

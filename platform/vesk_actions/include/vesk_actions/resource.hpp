@@ -28,7 +28,7 @@ class ActionArgs {
   std::vector<std::pair<std::string, std::string>> texts_;
 };
 
-// What triggering a spec does, for surfaces that sort, confirm or announce actions.
+// What triggering an action does, for surfaces that sort, confirm or announce actions.
 enum class StateEffect : std::uint8_t {
   None = 0,    // changes nothing stored: it only shows something
   Local = 1,   // changes this process's state only
@@ -71,7 +71,7 @@ struct ActionParameter {
 using TextHandler = std::shared_ptr<const std::function<EncodedAction(std::string_view)>>;
 using ArgsHandler = std::shared_ptr<const std::function<EncodedAction(const ActionArgs&)>>;
 
-// The invocation of a spec that asks for one text.
+// The invocation of an action that asks for one text.
 struct TextPrompt {
   std::string label;
   std::string placeholder;
@@ -96,7 +96,7 @@ struct ActionSpec {
   // The application's classification of a produced operation; 0 for dispatched actions.
   std::uint8_t operation_class = 0;
 
-  // The same spec marked destructive.
+  // The same action marked destructive.
   ActionSpec destructive() const&;
   ActionSpec destructive() &&;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Triggering an action spec that a widget listed, the way every surface of the toolkit does it:
+// Triggering an action that a widget listed, the way every surface of the toolkit does it:
 // an operation goes back to the widget that executes its namespace, anything else is decoded
 // with the application's registry and applied to the document by the executor.
 
@@ -21,9 +21,9 @@ struct ActionRun {
   bool operator==(const ActionRun&) const = default;
 };
 
-// Invokes the spec with the arguments. A value whose type is one of root's operation namespaces
-// is executed by root with the spec's class; any other is decoded by `registry` and dispatched
-// to `doc` as the document's own actor, the change titled with the spec's label.
+// Invokes the action with the arguments. A value whose type is one of root's operation namespaces
+// is executed by root with the action's class; any other is decoded by `registry` and dispatched
+// to `doc` as the document's own actor, the change titled with the action's label.
 ActionRun run_action_spec(const vesk_actions::ActionSpec& spec,
                           const vesk_actions::ActionArgs& args, Widget& root, crdt::Document& doc,
                           const vesk_actions::ActionRegistry& registry);

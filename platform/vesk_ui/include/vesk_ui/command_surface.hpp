@@ -91,7 +91,7 @@ class CommandSurface {
   void move_selection(int step, Widget& root, const crdt::Document& doc);
   void activate(Widget& root, crdt::Document& doc);
   void open_selected_hit(Widget& root, crdt::Document& doc);
-  // Takes its own copy: a spec of the action list is gone once a change reads the list again.
+  // Takes its own copy: an entry of the action list is gone once a change reads the list again.
   void run(vesk_actions::ActionSpec spec, const vesk_actions::ActionArgs& args, Widget& root,
            crdt::Document& doc);
   void step_back();

@@ -4,7 +4,7 @@
 #include "app/chat_app.hpp"
 #include "app/draw/call_geometry.hpp"
 #include "app/draw/window_layout.hpp"
-#include "render_call/call_surface_spec.hpp"
+#include "render_call/floating_call_surface.hpp"
 
 namespace chat::app {
 

@@ -22,7 +22,7 @@ struct MenuCommandSpec {
   std::uint8_t item_code;
 };
 
-// The spec of a command code; none for a code outside the table.
+// The table entry of a command code; none for a code outside the table.
 std::optional<MenuCommandSpec> menu_command_spec(std::uint8_t code);
 
 // The menu a secondary press on `target` opens: its target and its command codes in item order.

@@ -8,7 +8,7 @@
 #include "app/draw/call_geometry.hpp"
 #include "app/draw/call_panel.hpp"
 #include "app/draw/window_layout.hpp"
-#include "render_call/call_surface_spec.hpp"
+#include "render_call/floating_call_surface.hpp"
 
 namespace chat::app {
 namespace {

@@ -55,9 +55,6 @@ class CallFrame {
     }
     return names;
   }
-  static vesk_ui::Point middle(const HitRegion& r) {
-    return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
-  }
 
   std::unique_ptr<ChatApp> app;
   vesk_ui::ShotFrame frame;

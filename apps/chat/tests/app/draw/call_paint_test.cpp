@@ -19,7 +19,7 @@
 #include "app/draw/window_layout.hpp"
 #include "draw/call_frame_fixture.hpp"
 #include "render_call/call_stage_geometry.hpp"
-#include "render_call/call_surface_spec.hpp"
+#include "render_call/floating_call_surface.hpp"
 
 namespace chat::app {
 namespace {
@@ -125,12 +125,12 @@ TEST(CallPanel, TheDockedPanelRecordsItsTargetsInsideItAndTheyAct) {
   EXPECT_EQ(w.app->call.placement.attached_chrome(),
             (vesk_ui::ChromeInsets{12, 40, 12, render_call::call_dock_height(1.0f)}));
 
-  w.press(CallFrame::middle(toggle));
+  w.press(testing::middle(toggle));
   EXPECT_FALSE(w.app->call.participants_expanded);
-  w.press(CallFrame::middle(w.regions_of<hit::CallExpand>().at(0)));
+  w.press(testing::middle(w.regions_of<hit::CallExpand>().at(0)));
   EXPECT_TRUE(w.app->call.expanded);
   w.render();
-  w.press(CallFrame::middle(w.regions_of<hit::CallLeave>().at(0)));
+  w.press(testing::middle(w.regions_of<hit::CallLeave>().at(0)));
   EXPECT_FALSE(w.app->call.in_call);
   w.render();
   EXPECT_TRUE(w.call_targets(w.app->bounds).empty());

@@ -68,7 +68,7 @@ Geometry window_geometry() {
   w.render();
   Geometry g{w.region(hit::Channel{"c_beta"}), w.region(hit::Channel{"c_alpha"}), {}, 0, 0};
   vesk_ui::ContextMenu menu(std::vector<vesk_ui::ContextMenuItem>(5));
-  const vesk_ui::Point at = testing::DrawnWindow::middle(g.beta);
+  const vesk_ui::Point at = testing::middle(g.beta);
   menu.open_at_clamped(static_cast<float>(at.x), static_cast<float>(at.y), {0, 0, 1280, 800});
   g.rename_item = *menu.item_rect(2);
   vesk_ui::TextRenderer text;
@@ -128,7 +128,7 @@ TEST_F(SidebarMenuRename, RenameFromTheMenuThenOpenAnotherConversation) {
 
     const vesk_ui::Point item = g.rename_item.center();
     const std::optional<unsigned long> under_menu = x.pixel(*window, int(item.x), int(item.y));
-    ASSERT_TRUE(click(*window, testing::DrawnWindow::middle(g.beta), 3));
+    ASSERT_TRUE(click(*window, testing::middle(g.beta), 3));
     ASSERT_TRUE(
         wait_until([&] { return x.pixel(*window, int(item.x), int(item.y)) != under_menu; }, 30s))
         << "no menu opened on the right click";
@@ -148,7 +148,7 @@ TEST_F(SidebarMenuRename, RenameFromTheMenuThenOpenAnotherConversation) {
       return pixels;
     };
     const std::vector<std::optional<unsigned long>> before = list_top();
-    ASSERT_TRUE(click(*window, testing::DrawnWindow::middle(g.alpha), 1));
+    ASSERT_TRUE(click(*window, testing::middle(g.alpha), 1));
     EXPECT_TRUE(wait_until([&] { return list_top() != before; }, 30s))
         << "the message list did not show alpha's messages";
     ASSERT_TRUE(x.request_close(*window));

@@ -52,7 +52,7 @@ class MenuWindow : public DrawnWindow {
 
   // A secondary press on the region of `target`; the labels of the menu it opened.
   std::vector<std::string> open_menu_on(const HitTarget& target) {
-    press(PointerButtonKind::Secondary, middle(region(target)));
+    press(PointerButtonKind::Secondary, testing::middle(region(target)));
     std::vector<std::string> labels;
     if (app->context_menu) {
       for (const auto& item : app->context_menu->items()) labels.push_back(item.label);

@@ -102,11 +102,11 @@ TEST(NavPane, IdentityBarHoldsDeafenThenMuteOnlyDuringACall) {
   EXPECT_GE(deafen.y0, 800 - identity_bar_height(w.frame.theme()));
 
   // The buttons are the call's own controls: deafening also mutes, unmuting undeafens.
-  w.press(PointerButtonKind::Primary, DrawnWindow::middle(deafen));
+  w.press(PointerButtonKind::Primary, testing::middle(deafen));
   EXPECT_TRUE(w.app->call.deafened);
   EXPECT_TRUE(w.app->call.muted);
   w.render();
-  w.press(PointerButtonKind::Primary, DrawnWindow::middle(w.regions_of<hit::CallMute>().at(0)));
+  w.press(PointerButtonKind::Primary, testing::middle(w.regions_of<hit::CallMute>().at(0)));
   EXPECT_FALSE(w.app->call.muted);
   EXPECT_FALSE(w.app->call.deafened);
 }
@@ -191,7 +191,7 @@ TEST(NavPane, ClickingAnotherConversationShowsItsMessages) {
   small_workspace(w);
   w.render();
   ASSERT_EQ(w.app->view.messages.at(0).text, "first of c_one");
-  w.press(PointerButtonKind::Primary, DrawnWindow::middle(w.region(hit::Channel{"c_two"})));
+  w.press(PointerButtonKind::Primary, testing::middle(w.region(hit::Channel{"c_two"})));
   EXPECT_EQ(w.app->view.current_conversation, "c_two");
   ASSERT_EQ(w.app->view.messages.size(), 1u);
   EXPECT_EQ(w.app->view.messages[0].text, "first of c_two");

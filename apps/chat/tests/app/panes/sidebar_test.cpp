@@ -146,7 +146,7 @@ TEST(Sidebar, AClickOnAnInboxRowOpensItsConversation) {
     SCOPED_TRACE(click.row);
     w.render();
     w.press(vesk_ui::PointerButtonKind::Primary,
-            DrawnWindow::middle(w.region(hit::Channel{click.row})));
+            testing::middle(w.region(hit::Channel{click.row})));
     EXPECT_EQ(w.app->view.current_conversation, click.row);
     EXPECT_EQ(w.app->view.current_workspace, click.workspace);
     EXPECT_FALSE(w.app->drag_state.has_value());

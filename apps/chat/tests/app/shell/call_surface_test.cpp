@@ -70,16 +70,16 @@ TEST(CallSurface, DraggedOutOfTheWindowThePanelAsksForASurfaceAndIsPaintedThere)
   const HitRegion handle = w.region(hit::CallDragHandle{});
   const Rect before = floating_call_rect(*w.app);
 
-  w.move_to(DrawnWindow::middle(handle));
+  w.move_to(testing::middle(handle));
   w.primary(ElementState::Pressed);
   EXPECT_TRUE(w.app->is_dragging_surface());
   EXPECT_TRUE(w.app->needs_animation_frame());
-  w.move_to({DrawnWindow::middle(handle).x + 100, DrawnWindow::middle(handle).y + 40});
+  w.move_to({testing::middle(handle).x + 100, testing::middle(handle).y + 40});
   EXPECT_EQ(w.surface().take_pending_call_event(), std::nullopt) << "still inside the window";
   EXPECT_NEAR(floating_call_rect(*w.app).x0, before.x0 + 100, 1e-9);
 
   // Out of the right edge: the request for a surface at the panel's place.
-  w.move_to({1300, DrawnWindow::middle(handle).y + 40});
+  w.move_to({1300, testing::middle(handle).y + 40});
   const Rect floating = floating_call_rect(*w.app);
   const Rect panel = current_call_panel_rect(*w.app);
   std::optional<vesk_ui::CallSurfaceRequest> request = w.surface().take_pending_call_event();
@@ -91,7 +91,7 @@ TEST(CallSurface, DraggedOutOfTheWindowThePanelAsksForASurfaceAndIsPaintedThere)
   EXPECT_EQ(request->placement, floating);
   EXPECT_EQ(request->outer, (Rect{panel.x0 - 8, panel.y0 - 8, panel.x1 + 8, panel.y1 + 8}));
   EXPECT_EQ(w.surface().take_pending_call_event(), std::nullopt) << "taken once";
-  w.move_to({1320, DrawnWindow::middle(handle).y + 40});
+  w.move_to({1320, testing::middle(handle).y + 40});
   EXPECT_EQ(w.surface().take_pending_call_event(), std::nullopt) << "asked once per crossing";
 
   // The desktop placed it and it shows the panel: the window stops painting it, the surface

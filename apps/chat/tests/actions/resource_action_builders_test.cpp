@@ -1,4 +1,4 @@
-#include "actions/resource_specs.hpp"
+#include "actions/resource_action_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(EncodedSpecs, CarryTheirTypeNameAndClass) {
   auto custom = encoded_action_spec("pin", "Pin", "other.type", pin);
   ASSERT_TRUE(custom.ok());
   EXPECT_EQ(trigger(custom.value()).type_name, "other.type");
-  // Before marking, a fixed action spec does not claim to dispatch.
+  // Before marking, a fixed action does not claim to dispatch.
   EXPECT_FALSE(custom.value().dispatches);
 
   ChatOperation import{O::ImportAttachment{"c", "/tmp/x"}};

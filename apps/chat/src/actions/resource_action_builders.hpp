@@ -1,7 +1,7 @@
 #pragma once
 
-// The ActionSpec values of chat resources: fixed specs that always produce one encoded action or
-// operation, text specs that build one from a typed text, and the marking of the specs that
+// The ActionSpec values of chat resources: fixed entries that always produce one encoded action or
+// operation, text entries that build one from a typed text, and the marking of the entries that
 // change the document.
 
 #include <string_view>
@@ -13,7 +13,7 @@
 
 namespace chat::actions {
 
-// What a spec does, as surfaces read it: showing something (View operations) changes nothing
+// What an action does, as surfaces read it: showing something (View operations) changes nothing
 // stored and reveals the result; everything else (actions, Effect operations) changes stored
 // state, asks first when destructive and refreshes the tree afterwards.
 inline constexpr vesk_actions::EffectDescriptor kViewEffect{
@@ -23,12 +23,12 @@ inline constexpr vesk_actions::EffectDescriptor kChangeEffect{
     vesk_actions::StateEffect::Stored, vesk_actions::Confirmation::WhenDestructive,
     vesk_actions::Feedback::Refresh, vesk_actions::Duration::Instant};
 
-// A fixed spec of the action encoded under `type_name`; the encoder's error is returned.
+// A fixed entry for the action encoded under `type_name`; the encoder's error is returned.
 vesk_actions::ActionResult<vesk_actions::ActionSpec> encoded_action_spec(std::string_view name,
                                                                          std::string_view label,
                                                                          std::string_view type_name,
                                                                          const ChatAction& action);
-// A fixed spec of the operation encoded under `type_name`, with that type and class.
+// A fixed entry for the operation encoded under `type_name`, with that type and class.
 vesk_actions::ActionResult<vesk_actions::ActionSpec> encoded_operation_spec(
     std::string_view name, std::string_view label, OperationClass operation_class,
     std::string_view type_name, const ChatOperation& operation);
@@ -37,13 +37,13 @@ vesk_actions::ActionResult<vesk_actions::ActionSpec> encoded_operation_spec(
 // deletions. Stops the program if encoding ever fails.
 vesk_actions::ActionSpec chat_action_spec(std::string_view name, std::string_view label,
                                           const ChatAction& action);
-// A View operation spec under "chat.operation". Stops the program if encoding ever fails.
+// A View operation under "chat.operation". Stops the program if encoding ever fails.
 vesk_actions::ActionSpec chat_operation_spec(std::string_view name, std::string_view label,
                                              const ChatOperation& operation);
 
-// A spec that asks for one text (the parameter "value") and hands it to `handler`. `required`
-// is the parameter's mark: every chat text spec leaves it false, so a surface may trigger the
-// spec without a value and the handler gets the empty text.
+// An action that asks for one text (the parameter "value") and hands it to `handler`. `required`
+// is the parameter's mark: every chat text action leaves it false, so a surface may trigger the
+// action without a value and the handler gets the empty text.
 vesk_actions::ActionSpec text_action_spec(std::string_view name, std::string_view label,
                                           std::string_view parameter_label,
                                           std::string_view placeholder, bool required,
@@ -61,8 +61,8 @@ vesk_actions::ActionSpec text_operation_spec(std::string_view name, std::string_
 vesk_actions::EncodedAction text_value_adapter(const vesk_actions::TextHandler& handler,
                                                const vesk_actions::ActionArgs& args);
 
-// Every spec of a ChatAction (operation class 0) in the resource and below it is marked as
-// dispatched, and those named "delete" destructive; operation specs stay as they are.
+// Every entry of a ChatAction (operation class 0) in the resource and below it is marked as
+// dispatched, and those named "delete" destructive; operations stay as they are.
 void mark_delete_actions_destructive(vesk_actions::Resource& resource);
 
 }  // namespace chat::actions

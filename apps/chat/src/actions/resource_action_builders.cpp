@@ -1,4 +1,4 @@
-#include "actions/resource_specs.hpp"
+#include "actions/resource_action_builders.hpp"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "render_call/call_surface_spec.hpp"
+#include "render_call/floating_call_surface.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "app/draw/call_geometry.hpp"
-#include "app/draw/window_layout.hpp"
 #include "app/focus.hpp"
 #include "app/input/menu_command.hpp"
 #include "app/panes/context_menus.hpp"

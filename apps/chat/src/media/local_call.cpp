@@ -21,6 +21,12 @@ void leave_action(CallContext& ctx, const std::string& channel) {
   dispatch(ctx, actions::leave_call_action(channel, ctx.local_user));
 }
 
+void unpublish_all(MediaBackend& backend) {
+  for (MediaKind kind : {MediaKind::Microphone, MediaKind::Camera, MediaKind::ScreenSharing}) {
+    backend.unpublish_kind(kind);
+  }
+}
+
 }  // namespace
 
 CallDispatch action_road(vesk_ui::ActionHost& host, crdt::Document& doc) {
@@ -154,9 +160,7 @@ void follow_document_leave(LocalCall& call, CallContext& ctx) {
     return;
   }
   if (!call.listed_in_document) return;
-  for (MediaKind kind : {MediaKind::Microphone, MediaKind::Camera, MediaKind::ScreenSharing}) {
-    ctx.backend.unpublish_kind(kind);
-  }
+  unpublish_all(ctx.backend);
   reset_local_call(call);
   audio::play_leave_chime(ctx.chimes, ctx.pipelines);
   ctx.redraw_requested = true;
@@ -167,9 +171,7 @@ void take_pending_leave(LocalCall& call, CallContext& ctx,
   const bool requested = std::exchange(pending_leave, std::nullopt).has_value();
   if (!requested || !call.in_call) return;
   leave_action(ctx, call.channel_id);
-  for (MediaKind kind : {MediaKind::Microphone, MediaKind::Camera, MediaKind::ScreenSharing}) {
-    ctx.backend.unpublish_kind(kind);
-  }
+  unpublish_all(ctx.backend);
   reset_local_call(call);
 }
 

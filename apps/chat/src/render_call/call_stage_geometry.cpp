@@ -21,7 +21,8 @@ double call_dock_height(float participants_progress) {
 }
 
 Rect call_panel_rect(const Rect& floating, double dock_height) {
-  return {floating.x0 - 12, floating.y0 - 40, floating.x1 + 12, floating.y1 + dock_height};
+  return {floating.x0 - kCallChromeSide, floating.y0 - kCallChromeTop, floating.x1 + kCallChromeSide,
+          floating.y1 + dock_height};
 }
 
 Rect call_stage_rect(const Rect& bounds, const CallDockMetrics& m, double bar_top) {

@@ -30,8 +30,12 @@ struct CallDockMetrics {
 // animation progress (clamped to 0..1).
 double call_dock_height(float participants_progress);
 
-// The docked panel: the floating rectangle grown by 12 at the sides and 40 above, and the dock
-// below it.
+// The docked panel's chrome around the floating rectangle: its sides and its header.
+inline constexpr double kCallChromeSide = 12;
+inline constexpr double kCallChromeTop = 40;
+
+// The docked panel: the floating rectangle grown by the chrome at the sides and above, and the
+// dock below it.
 Rect call_panel_rect(const Rect& floating, double dock_height);
 
 // The expanded stage between the title lines and the control bar whose top is `bar_top`.

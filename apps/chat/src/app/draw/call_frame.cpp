@@ -28,14 +28,11 @@ void steer_call_dock(Frame& f) {
   dock.progress = dock.transition.progress();
   dock.animating = dock.transition.animating();
   if (app.call.expanded) return;
-  const double height = current_call_dock_height(app);
-  app.call.placement.set_attached_chrome({12, 40, 12, height});
+  attach_call_chrome(app);
 }
 
 bool window_paints_call_panel(const ChatApp& app) {
-  const media::LocalCall& call = app.call;
-  const render_call::CallPanelPainters painters = render_call::call_panel_painters(
-      call.in_call, call.expanded, call.placement.is_detached(), call.surface_flags);
+  const render_call::CallPanelPainters painters = call_panel_painters(app);
   if (!painters.window) return false;
   return app.ui_scale <= kDockedPanelMaxScale || !painters.surface;
 }

@@ -97,4 +97,16 @@ Rect current_call_panel_rect(const ChatApp& app) {
   return render_call::call_panel_rect(floating_call_rect(app), current_call_dock_height(app));
 }
 
+void attach_call_chrome(ChatApp& app) {
+  using render_call::kCallChromeSide;
+  app.call.placement.set_attached_chrome(
+      {kCallChromeSide, render_call::kCallChromeTop, kCallChromeSide, current_call_dock_height(app)});
+}
+
+render_call::CallPanelPainters call_panel_painters(const ChatApp& app) {
+  const media::LocalCall& call = app.call;
+  return render_call::call_panel_painters(call.in_call, call.expanded, call.placement.is_detached(),
+                                          call.surface_flags);
+}
+
 }  // namespace chat::app

@@ -12,6 +12,7 @@
 #include "app/chat_app.hpp"
 #include "render_call/call_stage_geometry.hpp"
 #include "render_call/call_tiles.hpp"
+#include "render_call/floating_call_surface.hpp"
 
 namespace chat::app {
 
@@ -57,5 +58,9 @@ Rect floating_call_rect(const ChatApp& app);
 double current_call_dock_height(const ChatApp& app);
 // The docked panel around the floating rectangle.
 Rect current_call_panel_rect(const ChatApp& app);
+// Gives the placement the docked panel's chrome, its dock as the participant list stands now.
+void attach_call_chrome(ChatApp& app);
+// Who paints the floating call panel this frame, the window or the call surface.
+render_call::CallPanelPainters call_panel_painters(const ChatApp& app);
 
 }  // namespace chat::app

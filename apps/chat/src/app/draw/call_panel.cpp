@@ -11,10 +11,10 @@
 #include "app/chat_view.hpp"
 #include "app/draw/avatar_presence.hpp"
 #include "app/draw/call_geometry.hpp"
+#include "app/draw/call_stage.hpp"
 #include "app/draw/call_tile_paint.hpp"
 #include "app/draw/draw_shapes.hpp"
 #include "app/draw/draw_text.hpp"
-#include "app/draw/window_layout.hpp"
 #include "render_call/call_controls_geometry.hpp"
 #include "render_call/call_stage_geometry.hpp"
 
@@ -63,10 +63,9 @@ void paint_header(const PanelPaint& p) {
   const double mid = band.center().x;
   fill_rounded_rect(c.scene, c.t, {mid - 14, band.y0 + 5, mid + 14, band.y0 + 8},
                     vesk_ui::Colors::hairline_on(c.theme.panel_bg, 70), 1.5);
-  const doc::Channel* channel = find_channel(c.app, c.app.call.channel_id);
   const double dot_x = band.x1 - 58;
-  const std::string title = ellipsize(c.text, channel ? channel->name : std::string("Call"), 13,
-                                      dot_x - 10 - (band.x0 + 16));
+  const std::string title =
+      ellipsize(c.text, call_stage_title(c.app), 13, dot_x - 10 - (band.x0 + 16));
   paint_text_weighted(c.scene, c.text, c.t, title, c.theme.text_primary, 13, band.x0 + 16,
                       band.y0 + 10, 2);
   fill_circle(c.scene, c.t, c.theme.tokens_base, dot_x, band.y0 + 17, 3.5);
@@ -81,11 +80,7 @@ void paint_header(const PanelPaint& p) {
 void paint_local_tile(const PanelPaint& p) {
   const CallCanvas& c = p.c;
   const media::LocalCall& call = c.app.call;
-  if (const auto& picture = c.app.self_view.picture()) {
-    vesk_ui::paint_image_cover(c.scene, c.t, *picture, p.tile, kLocalTileRadius);
-  } else {
-    draw_self_tile(c, p.tile, kLocalTileRadius);
-  }
+  draw_self_tile(c, p.tile, kLocalTileRadius);
   if (call.muted) {
     stroke_rounded_rect(c.scene, c.t, p.tile, vesk_ui::Colors::hairline_on(c.theme.panel_bg, 51),
                         kLocalTileRadius, 1);

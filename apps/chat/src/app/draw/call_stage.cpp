@@ -83,11 +83,7 @@ void paint_share_stage(const CallCanvas& c, const Rect& s, const std::string& sh
 // The local user's tile over its grid cell: the camera, or the avatar while it shows nothing.
 void paint_local_tile(const CallCanvas& c, const Rect& tile) {
   const media::LocalCall& call = c.app.call;
-  if (const auto& picture = c.app.self_view.picture()) {
-    vesk_ui::paint_image_cover(c.scene, c.t, *picture, tile, kTileRadius);
-  } else {
-    draw_self_tile(c, tile, kTileRadius);
-  }
+  draw_self_tile(c, tile, kTileRadius);
   draw_tile_badge(c, tile, "You (host)", call.muted);
   if (call.muted) {
     stroke_rounded_rect(c.scene, c.t, tile, vesk_ui::Colors::hairline_on(c.theme.panel_bg, 51),

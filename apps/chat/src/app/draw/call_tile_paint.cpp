@@ -143,6 +143,10 @@ void draw_screen_tile(const CallCanvas& c, const Rect& stage, bool local_sharer,
 
 void draw_self_tile(const CallCanvas& c, const Rect& tile, double radius) {
   if (tile.is_empty()) return;
+  if (const auto& picture = c.app.self_view.picture()) {
+    vesk_ui::paint_image_cover(c.scene, c.t, *picture, tile, radius);
+    return;
+  }
   fill_rounded_rect(c.scene, c.t, tile, call_tile_color(c.theme), radius);
   const doc::Person* me = find_person(c.app, c.app.local_person.id);
   const double avatar =

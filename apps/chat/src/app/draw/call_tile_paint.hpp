@@ -44,7 +44,8 @@ std::string screen_tile_caption(bool local_sharer, std::string_view sharer_name)
 void draw_screen_tile(const CallCanvas& c, const Rect& stage, bool local_sharer,
                       std::string_view sharer_name);
 
-// The local user's avatar with "Camera off", on a tile of the given corner radius.
+// The local camera's picture covering a tile of the given corner radius, or the local user's
+// avatar with "Camera off" while the camera shows nothing.
 void draw_self_tile(const CallCanvas& c, const Rect& tile, double radius);
 
 // A call button: its fill tells its state, the text or icon sits in its middle.

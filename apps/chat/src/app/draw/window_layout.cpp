@@ -51,8 +51,7 @@ void apply_layout(ChatApp& app, const layout::LayoutTree& tree, layout::NodeId n
   if (!app.call.expanded) {
     vesk_ui::FloatingPlacement& placement = app.call.placement;
     placement.set_size(app.bounds.width() * kFloatingWidth, app.bounds.height() * kFloatingHeight);
-    placement.set_attached_chrome(
-        {kChromeLeft, kChromeTop, kChromeRight, current_call_dock_height(app)});
+    attach_call_chrome(app);
   }
   if (!app.video_node) return;
   if (app.call.expanded) {

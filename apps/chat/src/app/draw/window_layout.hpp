@@ -21,9 +21,6 @@ inline constexpr double kFloatingLeft = 0.505;
 inline constexpr double kFloatingTop = 0.3;
 inline constexpr double kFloatingWidth = 0.25;
 inline constexpr double kFloatingHeight = 0.23;
-inline constexpr double kChromeLeft = 12;
-inline constexpr double kChromeTop = 40;
-inline constexpr double kChromeRight = 12;
 
 layout::NodeId build_layout(ChatApp& app, layout::LayoutTree& tree,
                             vesk_ui::WidgetRegistry& registry);

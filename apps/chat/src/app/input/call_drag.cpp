@@ -3,7 +3,6 @@
 #include "actions/contexts.hpp"
 #include "app/chat_app.hpp"
 #include "app/draw/call_geometry.hpp"
-#include "app/draw/window_layout.hpp"
 #include "render_call/floating_call_surface.hpp"
 
 namespace chat::app {

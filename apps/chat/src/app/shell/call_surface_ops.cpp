@@ -3,21 +3,13 @@
 
 #include <utility>
 
-#include "actions/contexts.hpp"
 #include "app/chat_app.hpp"
 #include "app/draw/call_geometry.hpp"
 #include "app/draw/call_panel.hpp"
-#include "app/draw/window_layout.hpp"
 #include "render_call/floating_call_surface.hpp"
 
 namespace chat::app {
 namespace {
-
-render_call::CallPanelPainters panel_painters(const ChatApp& app) {
-  const media::LocalCall& call = app.call;
-  return render_call::call_panel_painters(call.in_call, call.expanded, call.placement.is_detached(),
-                                          call.surface_flags);
-}
 
 vesk_ui::SurfaceHit surface_hit(const HitRegion& region) {
   const bool drag = std::holds_alternative<hit::CallDragHandle>(region.target);
@@ -34,14 +26,14 @@ std::optional<vesk_ui::CallSurfaceRequest> ChatApp::take_pending_call_event() {
 
 void ChatApp::paint_call_surface(vesk_ui::CallSurfacePainter& painter, vesk_ui::SurfaceHits& hits) {
   call_surface_hits.clear();
-  if (!panel_painters(*this).surface) return;
+  if (!call_panel_painters(*this).surface) return;
   draw_call_panel(*this, painter.scene, painter.text, painter.theme, painter.ctx,
                   call_surface_hits);
   for (const HitRegion& region : call_surface_hits) hits.push_back(surface_hit(region));
 }
 
 std::vector<vesk_ui::CallSurfaceLayout> ChatApp::call_surface_layout() const {
-  const render_call::CallPanelPainters painters = panel_painters(*this);
+  const render_call::CallPanelPainters painters = call_panel_painters(*this);
   if (!painters.surface) return {};
   return render_call::call_surface_layout(painters, call.channel_id, floating_call_rect(*this),
                                           current_call_panel_rect(*this), call.surface_flags);

@@ -45,7 +45,7 @@ void AllMessages::index_parts() {
   index_.clear();
   for (std::size_t i = 0; i < segments_.size(); ++i) {
     // A repeated name: the first part.
-    if (segments_[i].listed) index_.emplace(segments_[i].conversation, i);
+    index_.emplace(segments_[i].conversation, i);
   }
 }
 
@@ -71,14 +71,6 @@ bool operator==(const AllMessages& a, const std::vector<doc::ChatMessage>& b) {
 
 bool operator==(const AllMessages& a, const AllMessages& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
-}
-
-void AllMessages::push_back(doc::ChatMessage message) {
-  if (segments_.empty() || segments_.back().listed) {
-    segments_.emplace_back();
-    index_parts();  // the names moved with the parts
-  }
-  segments_.back().records.push_back(std::move(message));
 }
 
 AllMessages::Segment* AllMessages::segment_of(std::string_view conversation) {
@@ -110,7 +102,6 @@ void AllMessages::arrange(const std::vector<std::string_view>& conversations) {
     } else {
       arranged[i].conversation.assign(conversations[i]);
     }
-    arranged[i].listed = true;
   }
   segments_ = std::move(arranged);
   index_parts();
@@ -126,11 +117,5 @@ void AllMessages::set_open(std::string_view conversation) {
   if (Segment* s = segment_of(conversation)) s->open = true;
 }
 
-std::string_view AllMessages::open_conversation() const {
-  for (const Segment& s : segments_) {
-    if (s.open) return s.conversation;
-  }
-  return {};
-}
 
 }  // namespace chat::app

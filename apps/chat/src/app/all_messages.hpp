@@ -20,7 +20,6 @@ class AllMessages {
     std::string conversation;
     std::vector<doc::ChatMessage> records;  // empty for the open conversation
     bool open = false;
-    bool listed = false;  // one of the conversations arranged, not records appended by hand
   };
 
  public:
@@ -79,14 +78,10 @@ class AllMessages {
   friend bool operator==(const AllMessages& a, const std::vector<doc::ChatMessage>& b);
   friend bool operator==(const AllMessages& a, const AllMessages& b);
 
-  // Appended after every conversation, in a part of its own (a view put together by hand).
-  void push_back(doc::ChatMessage message);
-
   // ---- For the view refresh.
 
   // The list the open conversation's part reads from (null: none).
   void point_open_at(const std::vector<doc::ChatMessage>* open) { open_ = open; }
-  const std::vector<doc::ChatMessage>* open_list() const { return open_; }
   // One part per conversation, in this order: a conversation that had a part keeps it (and its
   // records), a new one gets an empty part, and parts of conversations not named are dropped.
   void arrange(const std::vector<std::string_view>& conversations);
@@ -94,7 +89,6 @@ class AllMessages {
   std::vector<doc::ChatMessage>* part(std::string_view conversation);
   // The conversation whose part reads from the open list; empty for none.
   void set_open(std::string_view conversation);
-  std::string_view open_conversation() const;
 
  private:
   const std::vector<doc::ChatMessage>& records_in(const Segment& segment) const {

@@ -201,10 +201,9 @@ MessageChanges read_messages(ViewSources& src, ChatView& view, const crdt::Docum
 
   if (open_switched || changes.open) {
     ++src.open_generation;
-    src.open_appended = !open_switched && open_appended;
     auto open = src.sources.find(src.open);
     src.open_top_level = open == src.sources.end() ? 0 : open->second.top_level;
-    if (src.open_appended) {
+    if (!open_switched && open_appended) {
       src.open_ids.add(view.messages, open_before);
     } else {
       src.open_ids.rebuild();

@@ -63,12 +63,10 @@ struct ViewSources {
   std::map<std::string, ConversationSource, std::less<>> sources;
   std::uint64_t next_version = 0;
 
-  // The conversation whose records the view's messages hold ("" for none), and what became of
-  // them: a number that changes with every change of the list, and whether the last change only
-  // added records after the last one.
+  // The conversation whose records the view's messages hold ("" for none), and a number that
+  // changes with every change of that list.
   std::string open;
   std::uint64_t open_generation = 0;
-  bool open_appended = false;
   std::size_t open_top_level = 0;
   MessageIdIndex open_ids;
 

@@ -11,13 +11,13 @@
 
 namespace chat::doc {
 
-namespace {
-
-std::optional<crdt::ObjId> channel_list(const crdt::Document& doc, std::string_view channel) {
+std::optional<crdt::ObjId> message_list(const crdt::Document& doc, std::string_view channel) {
   auto messages = get_map(doc, crdt::ROOT, "messages");
   if (!messages) return std::nullopt;
   return get_list(doc, *messages, channel);
 }
+
+namespace {
 
 // Calls visit(entry map) for every entry of the list that is a map.
 template <class List, class Visit>
@@ -247,7 +247,7 @@ std::vector<ChatMessage> load_messages(const crdt::Document& doc, std::string_vi
 
 void load_messages_into(const crdt::Document& doc, std::string_view channel,
                         std::vector<ChatMessage>& out) {
-  auto list = channel_list(doc, channel);
+  auto list = message_list(doc, channel);
   if (!list) {
     out.clear();
     return;
@@ -280,7 +280,7 @@ std::int64_t read_count(const crdt::Document& doc, std::string_view channel,
 
 std::size_t top_level_message_count(const crdt::Document& doc, std::string_view channel) {
   // The messages with a non-empty parent id are replies; the document keeps both counts.
-  auto list = channel_list(doc, channel);
+  auto list = message_list(doc, channel);
   if (!list) return 0;
   auto counts = doc.count_map_elements(*list, "parent");
   return counts.maps - counts.with_key;

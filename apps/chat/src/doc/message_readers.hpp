@@ -11,6 +11,9 @@
 
 namespace chat::doc {
 
+// The list holding a conversation's messages; none before its first message.
+std::optional<crdt::ObjId> message_list(const crdt::Document& doc, std::string_view channel);
+
 // In stored order; entries that are not maps are skipped.
 std::vector<ChatMessage> load_messages(const crdt::Document& doc, std::string_view channel);
 // The same into `out`, replacing what it held; its storage is kept, so a window reading a long

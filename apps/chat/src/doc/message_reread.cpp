@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "doc/access.hpp"
@@ -122,12 +123,6 @@ class Reread {
   std::unordered_map<std::uint32_t, std::size_t> old_index_;
 };
 
-std::optional<crdt::ObjId> channel_list(const crdt::Document& doc, std::string_view channel) {
-  if (auto messages = get_map(doc, crdt::ROOT, "messages"))
-    return get_list(doc, *messages, channel);
-  return std::nullopt;
-}
-
 // The record read from map `map`, found by its number: records appended in the order their
 // maps were made are sorted by it. None when not found so.
 std::optional<std::size_t> record_of(const std::vector<MessageSource>& sources, std::uint32_t map) {
@@ -161,9 +156,10 @@ bool reread_written(const crdt::Document& doc, const crdt::ObjId& list, std::str
     return false;
   }
   bool after_last = true;
+  const std::unordered_set<std::uint32_t> added_maps(added.begin(), added.end());
   doc.for_each_element_in(list, before, added.size(), [&](std::size_t, const crdt::ValueView& v) {
     after_last = after_last && v.object_type() == crdt::ObjType::Map &&
-                 std::find(added.begin(), added.end(), *v.object_number()) != added.end();
+                 added_maps.contains(*v.object_number());
   });
   if (!after_last) return false;
   // The maps of the written records are checked where they stand before anything is read.
@@ -208,6 +204,8 @@ std::optional<MessageWrites> MessageWrites::since(const crdt::Document& doc, std
   MessageWrites out;
   const std::optional<crdt::ObjId> messages = get_map(doc, crdt::ROOT, "messages");
   if (!messages) return out;
+  // Each map once, in the order first written; a large merge writes many.
+  std::unordered_map<std::uint32_t, std::unordered_set<std::uint32_t>> listed;
   for (const crdt::ObjId& object : *written) {
     // Up from the object written to the list under "messages" holding it, and the element of
     // that list it lies in.
@@ -219,7 +217,7 @@ std::optional<MessageWrites> MessageWrites::since(const crdt::Document& doc, std
         if (!below) {
           list.elements = true;
         } else if (const std::uint32_t map = *doc.object_number(*below);
-                   std::find(list.maps.begin(), list.maps.end(), map) == list.maps.end()) {
+                   listed[*doc.object_number(at)].insert(map).second) {
           list.maps.push_back(map);
         }
         break;
@@ -233,7 +231,7 @@ std::optional<MessageWrites> MessageWrites::since(const crdt::Document& doc, std
 
 const MessageWrites::List* MessageWrites::of(const crdt::Document& doc,
                                              std::string_view channel) const {
-  const std::optional<crdt::ObjId> list = channel_list(doc, channel);
+  const std::optional<crdt::ObjId> list = message_list(doc, channel);
   if (!list) return nullptr;
   auto it = lists_.find(*doc.object_number(*list));
   return it == lists_.end() ? nullptr : &it->second;
@@ -249,7 +247,7 @@ RereadResult reread_messages(const crdt::Document& doc, std::string_view channel
     records.clear();
     sources.clear();
   }
-  const std::optional<crdt::ObjId> list = channel_list(doc, channel);
+  const std::optional<crdt::ObjId> list = message_list(doc, channel);
   if (writes && list && !sources.empty()) {
     RereadResult result;
     if (reread_written(doc, *list, channel, records, sources, next_version, observer, *writes,

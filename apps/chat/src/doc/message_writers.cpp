@@ -6,18 +6,13 @@
 #include "common/random_id.hpp"
 #include "doc/access.hpp"
 #include "doc/agent_work.hpp"
+#include "doc/message_readers.hpp"
 #include "fatal.hpp"
 #include "json/json.hpp"
 
 namespace chat::doc {
 
 namespace {
-
-std::optional<crdt::ObjId> channel_list(const crdt::Document& doc, std::string_view channel) {
-  auto messages = get_map(doc, crdt::ROOT, "messages");
-  if (!messages) return std::nullopt;
-  return get_list(doc, *messages, channel);
-}
 
 // The index and id of the first map entry whose `key` string equals `value`.
 std::optional<std::pair<std::size_t, crdt::ObjId>> find_entry(const crdt::Document& doc,
@@ -191,7 +186,7 @@ void put_message_text(crdt::Document& doc, std::string_view channel, std::string
 }
 
 void delete_message(crdt::Document& doc, std::string_view channel, std::string_view id) {
-  auto list = channel_list(doc, channel);
+  auto list = message_list(doc, channel);
   if (!list) return;
   // Replies keep their parent id: threads are not deleted with their top message.
   if (auto found = find_entry(doc, *list, "id", id)) remove_or_stop(doc, *list, found->first);

@@ -87,6 +87,13 @@ void expect_readers_agree(const ChatApp& app, const crdt::Document& doc, const s
         c.id == v.current_conversation ? 0 : doc::unread_count(doc, c.id, app.local_person.id);
   }
   EXPECT_EQ(v.conversations, channels) << step;
+  // The kept id index finds each message where a plain search does, and nothing else.
+  for (const doc::ChatMessage& m : v.messages) {
+    const auto first = std::find_if(v.messages.begin(), v.messages.end(),
+                                    [&](const doc::ChatMessage& o) { return o.id == m.id; });
+    ASSERT_EQ(find_message(app, m.id), &*first) << step << " " << m.id;
+  }
+  EXPECT_EQ(find_message(app, "m_never_written"), nullptr) << step;
 }
 
 // The two lists at the newest message: the same rows shown, in the same places, with the same

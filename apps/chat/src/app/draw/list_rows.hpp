@@ -30,6 +30,9 @@ namespace chat::app {
 
 class ChatApp;
 
+// The band above the first row; the day label sits in its middle.
+inline constexpr double kDayLabelBand = 36;
+
 // Messages of one author at most this many seconds apart share a group.
 inline constexpr std::int64_t kGroupGapSeconds = 300;
 
@@ -87,10 +90,8 @@ class ListRows {
 
   std::size_t size() const { return rows_.size(); }
   const ListRow& operator[](std::size_t row) const { return rows_[row]; }
-  // The rows' heights and the 36 above the first.
-  double content_height() const { return 36 + total_; }
-  // Rows from this one to the last are measured.
-  std::size_t first_measured() const { return measured_from_; }
+  // The rows' heights and the day label's band above the first.
+  double content_height() const { return kDayLabelBand + total_; }
   // Measures a row that was estimated (nothing for one measured); `shown`: its shaped text is
   // kept for drawing. Returns how much its height changed.
   double measure(const RowMeasure& m, std::size_t row, bool shown);
@@ -125,7 +126,6 @@ class ListRows {
   // Measured when it was, or when it is among the rows measured from the newest up.
   Sizing sizing_of(const ListRow& row, std::size_t at) const;
   void set_height(ListRow& row, double height);
-  void settle_editing(const RowMeasure& m);
 
   std::vector<ListRow> rows_;
   std::vector<std::uint32_t> row_of_message_;  // kNoRow for replies

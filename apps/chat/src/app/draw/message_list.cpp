@@ -12,12 +12,6 @@
 #include "common/permissions.hpp"
 
 namespace chat::app {
-namespace {
-
-// The band above the first row; the day label sits in its middle.
-constexpr double kDayLabelBand = 36;
-
-}  // namespace
 
 bool local_user_listed(const ChatApp& app) {
   return std::any_of(app.view.people.begin(), app.view.people.end(),
@@ -89,7 +83,7 @@ MessageListLayout layout_message_list(ChatApp& app, vesk_ui::TextRenderer& text,
     if (revealed) {
       double from_revealed = 0;  // the revealed row and those under it
       for (std::size_t r = *revealed; r < rows.size(); ++r) from_revealed += rows[r].height;
-      // Its centre within the content, which counts the 36 above the first row.
+      // Its centre within the content, which counts the day label's band above the first row.
       const double centre = content - from_revealed + rows[*revealed].height / 2;
       app.scroll_offset = (top + bottom) / 2 - base - centre;
       // Centred, the list may show rows above those measured.
